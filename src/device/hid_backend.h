@@ -1,0 +1,43 @@
+#pragma once
+// The HID layer under DeviceManager: hidapi (hidraw) on real hardware, the virtual mouse in
+// tests and demos. Semantics follow hidapi: a write starts with the report id byte; a read
+// of a report with id 0 returns the report without that byte.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+struct HidDeviceInfo {
+  std::string path;
+  std::uint16_t vendor_id = 0;
+  std::uint16_t product_id = 0;
+  std::uint16_t release_number = 0;
+  std::uint16_t usage_page = 0;
+  std::uint16_t usage = 0;
+  int interface_number = -1;
+  std::string product;  // product string, UTF-8; may be empty
+};
+
+class HidHandle {
+ public:
+  virtual ~HidHandle() = default;
+  // Bytes written, or -1.
+  virtual int Write(const std::uint8_t* data, std::size_t length) = 0;
+  // Bytes read (at most length), 0 on time-out, -1 on error. timeout_ms < 0 waits forever.
+  virtual int Read(std::uint8_t* data, std::size_t length, int timeout_ms) = 0;
+};
+
+class HidBackend {
+ public:
+  virtual ~HidBackend() = default;
+  // Every HID interface present now (all vendors).
+  virtual std::vector<HidDeviceInfo> Enumerate() = 0;
+  // Null when the path cannot be opened.
+  virtual std::unique_ptr<HidHandle> Open(const std::string& path) = 0;
+};
+
+}  // namespace qv
