@@ -4,6 +4,7 @@
 // comes back at answer byte n.
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -37,5 +38,21 @@ inline void PutChecksum(std::span<std::uint8_t> request) {
 inline bool IsUnsolicited(std::span<const std::uint8_t> report) {
   return !report.empty() && (report[0] == kConnectionReport || report[0] == kDpiStageReport);
 }
+
+// Byte 1 of an answer is its status; 0 means the mouse took the command. A connection report
+// "C0 00 ..." (mouse gone) also has a zero there, so unsolicited reports are excluded: taking
+// one for the answer would lose the disconnection and store its bytes as settings. A read
+// too short to hold byte 1 is no answer either.
+inline bool IsAnswer(std::span<const std::uint8_t> report) {
+  return report.size() > 1 && report[1] == 0x00 && !IsUnsolicited(report);
+}
+
+// Waiting for an answer: up to 50 reads of 30 ms each, about 1.5 s for a command that fails.
+inline constexpr int kAnswerReads = 50;
+inline constexpr std::chrono::milliseconds kAnswerReadTimeout{30};
+// The device-information command is the only one retried: once after 500 ms while scanning,
+// and in the read-back a third time after a 1000 ms pause.
+inline constexpr std::chrono::milliseconds kInfoRetryDelay{500};
+inline constexpr std::chrono::milliseconds kReadBackRetryPause{1000};
 
 }  // namespace qv::protocol
