@@ -6,12 +6,12 @@
 
 #include "device/device_filter.h"
 #include "device/hidapi_backend.h"
+#include "protocol/answers.h"
+#include "protocol/commands.h"
 
 namespace qv {
 namespace {
 
-constexpr std::uint8_t kInfoCommand = 0x10;
-constexpr std::size_t kModelCodeStart = 4;
 constexpr std::size_t kModelCodeLength = 4;
 constexpr std::int32_t kTypeWithoutModelCode = 101;
 
@@ -20,24 +20,6 @@ std::size_t CodePoints(std::string_view text) {
   for (char c : text)
     if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
   return count;
-}
-
-// Each byte of the model code is one character (Latin-1 widened). The code ends at the
-// first zero byte, so a mouse that reports nothing there has an empty code and is never
-// taken as available.
-std::string ModelCodeFrom(const protocol::Frame& answer) {
-  std::string code;
-  for (std::size_t i = kModelCodeStart; i < kModelCodeStart + kModelCodeLength; ++i) {
-    const std::uint8_t b = answer[i];
-    if (b == 0) break;
-    if (b < 0x80) {
-      code += static_cast<char>(b);
-    } else {
-      code += static_cast<char>(0xC0 | (b >> 6));
-      code += static_cast<char>(0x80 | (b & 0x3F));
-    }
-  }
-  return code;
 }
 
 // Bytes a read returned, never more than were asked for.
@@ -202,7 +184,7 @@ bool DeviceManager::QueryInfoLocked(Slot& slot) {
   if (!slot.handle) return false;
   protocol::Frame buffer{};
   buffer[0] = 0x00;
-  buffer[1] = kInfoCommand;
+  buffer[1] = protocol::kGetDeviceInfo;
   protocol::PutChecksum(buffer);
   if (slot.handle->Write(buffer.data(), protocol::kShortReport) <= 0) return false;
   for (int i = 0; i < timings_.answer_reads; ++i) {
@@ -217,7 +199,7 @@ bool DeviceManager::QueryInfoLocked(Slot& slot) {
       continue;
     }
     std::copy_n(scratch.begin(), n, buffer.begin());
-    if (buffer[1] == 0x00) {
+    if (protocol::IsAnswer({scratch.data(), n})) {
       slot.record.info_answer = buffer;
       return true;
     }
@@ -232,7 +214,7 @@ bool DeviceManager::QueryInfoWithRetry(Slot& slot) {
 }
 
 void DeviceManager::IdentifyFromInfo(Slot& slot) {
-  slot.record.model_code = ModelCodeFrom(slot.record.info_answer);
+  slot.record.model_code = protocol::ParseDeviceInfo(slot.record.info_answer).model_code;
   slot.record.device_type =
       TypeOf(slot.record.vendor_id, slot.record.product_id, slot.record.model_code);
 }
@@ -394,7 +376,7 @@ bool DeviceManager::Transact(std::span<std::uint8_t> report) {
       continue;
     }
     std::copy_n(scratch.begin(), n, work.begin());
-    answered = work[1] == 0x00;
+    answered = protocol::IsAnswer({scratch.data(), n});
   }
   std::copy_n(work.begin(), report.size(), report.begin());
   return answered;

@@ -45,9 +45,9 @@ struct DeviceRecord {
 
 // Waits and retries. The defaults are the device's real timing; tests shorten the sleeps.
 struct DeviceTimings {
-  int answer_reads = 50;            // reads while waiting for an answer
-  int answer_read_timeout_ms = 30;  // each of them
-  std::chrono::milliseconds info_retry_delay{500};
+  int answer_reads = protocol::kAnswerReads;  // reads while waiting for an answer
+  int answer_read_timeout_ms = static_cast<int>(protocol::kAnswerReadTimeout.count());
+  std::chrono::milliseconds info_retry_delay = protocol::kInfoRetryDelay;
   int notification_timeout_ms = 100;  // read on the current interface
   int receiver_read_timeout_ms = 10;  // reads on receivers without a usable mouse
   std::chrono::milliseconds upgrade_retry_delay{3};
