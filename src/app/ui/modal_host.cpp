@@ -41,8 +41,14 @@ int ScriptedHost::RunModal(MWindow& window, int /*show*/) {
 
   if (modal_answers_.empty() ||
       (modal_answers_.front().name != class_name && modal_answers_.front().name != title)) {
-    Fail("no scripted answer for the modal run of '" + title + "' (class " + class_name +
-         (modal_answers_.empty() ? ")" : "); next scripted: '" + modal_answers_.front().name + "'"));
+    if (modal_answers_.empty()) {
+      Fail("no scripted answer for the modal run of '" + title + "' (class " + class_name + ")");
+    } else {
+      // The script is out of step; its answer is used up so one slip does not cascade.
+      Fail("the modal run of '" + title + "' (class " + class_name + ") met the answer for '" +
+           modal_answers_.front().name + "'");
+      modal_answers_.pop_front();
+    }
     if (!window.IsModalEnded()) window.EndModal(kIdCancel);
     modal_runs_[record].result = window.GetModalResult();
     return window.GetModalResult();
