@@ -66,6 +66,18 @@ std::string AppContext::settings_folder() const {
   return settings_folder_;
 }
 
+std::int32_t AppContext::ReadSetting(std::string_view name) const {
+  const std::string folder = settings_folder();
+  if (folder.empty()) return 0;
+  return SettingsStore(folder).ReadInt(name);
+}
+
+bool AppContext::WriteSetting(std::string_view name, std::int32_t value) const {
+  const std::string folder = settings_folder();
+  if (folder.empty()) return false;
+  return SettingsStore(folder).WriteInt(name, value);
+}
+
 void AppContext::SetSupportedLanguages(const std::vector<std::int32_t>& languages) {
   std::vector<std::int32_t> unique;
   for (std::int32_t id : languages)

@@ -41,6 +41,11 @@ class AppContext {
   // Folder of the settings file (what the registry key is on Windows), ending in '/'.
   void SetSettingsFolder(std::string folder);
   std::string settings_folder() const;
+  // One settings value (LCID, DeviceType, exit_mode, autorun_minimize ...): 0 when missing, not
+  // numeric or when no settings folder is set. A write is skipped (false) when the settings
+  // folder cannot be made.
+  std::int32_t ReadSetting(std::string_view name) const;
+  bool WriteSetting(std::string_view name, std::int32_t value) const;
 
   // Ordered as listed in config.xml; duplicates are kept once.
   void SetSupportedLanguages(const std::vector<std::int32_t>& languages);
