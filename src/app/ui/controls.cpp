@@ -349,6 +349,11 @@ std::string CIconButton::GetIconImage() const {
   return icon_;
 }
 
+int CIconButton::GetIconFrames() const {
+  detail::StateRead read(detail::ModelMutex());
+  return frames_;
+}
+
 CCheckButton::CCheckButton(MDialog* owner, std::string class_name, int id, Rect rect,
                            std::string image, MControl* parent)
     : MButton(owner, std::move(class_name), id, rect, std::move(image), parent) {
@@ -815,6 +820,21 @@ void BatteryCtrl::SetImages(const std::string& background, const std::string& ch
   charge_ = charge;
   value_image_ = value;
   Emit(edit, ChangeKind::kImage);
+}
+
+std::string BatteryCtrl::GetBackgroundImage() const {
+  detail::StateRead read(detail::ModelMutex());
+  return background_;
+}
+
+std::string BatteryCtrl::GetChargeImage() const {
+  detail::StateRead read(detail::ModelMutex());
+  return charge_;
+}
+
+std::string BatteryCtrl::GetValueImage() const {
+  detail::StateRead read(detail::ModelMutex());
+  return value_image_;
 }
 
 void MPalette::SetSelectColor(std::uint32_t colour) {

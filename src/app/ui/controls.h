@@ -177,6 +177,7 @@ class CIconButton : public MButton {
   using MButton::MButton;
   void SetIconImage(const std::string& file, int frames);
   std::string GetIconImage() const;
+  int GetIconFrames() const;
 
  private:
   std::string icon_;
@@ -374,6 +375,9 @@ class BatteryCtrl : public MControl {
   int GetState() const;
   void SetImages(const std::string& background, const std::string& charge,
                  const std::string& value);
+  std::string GetBackgroundImage() const;
+  std::string GetChargeImage() const;
+  std::string GetValueImage() const;
 
  private:
   int level_ = 0;

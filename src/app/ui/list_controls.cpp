@@ -180,6 +180,26 @@ void CDeviceList::SetDevModeImage(const std::string& image) {
   Emit(edit, ChangeKind::kImage);
 }
 
+std::string CDeviceList::GetBatteryBkg() const {
+  detail::StateRead read(detail::ModelMutex());
+  return battery_bkg_;
+}
+
+std::string CDeviceList::GetBatteryValueIcon() const {
+  detail::StateRead read(detail::ModelMutex());
+  return battery_value_;
+}
+
+std::string CDeviceList::GetBatteryChargeIcon() const {
+  detail::StateRead read(detail::ModelMutex());
+  return battery_charge_;
+}
+
+std::string CDeviceList::GetDevModeImage() const {
+  detail::StateRead read(detail::ModelMutex());
+  return mode_image_;
+}
+
 bool CDeviceList::UserSelect(int index) {
   if (!Actionable()) return false;
   {

@@ -48,6 +48,10 @@ class CDeviceList : public MControlFont {
   void SetBatteryBkg(const std::string& image);
   void SetBatteryIcon(const std::string& value_image, const std::string& charge_image);
   void SetDevModeImage(const std::string& image);
+  std::string GetBatteryBkg() const;
+  std::string GetBatteryValueIcon() const;
+  std::string GetBatteryChargeIcon() const;
+  std::string GetDevModeImage() const;
 
   bool UserSelect(int index) override;
 

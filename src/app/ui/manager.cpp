@@ -114,18 +114,23 @@ void RegisterWindow(MWindow* window) {
 }
 
 void UnregisterWindow(MWindow* window) {
-  std::lock_guard<std::mutex> q(S().queue_mutex);
-  auto& w = S().windows;
-  w.erase(std::remove(w.begin(), w.end(), window), w.end());
-  auto& queue = S().queue;
-  queue.erase(std::remove_if(queue.begin(), queue.end(),
-                             [window](const Entry& e) {
-                               if (const auto* c = std::get_if<Change>(&e)) {
-                                 return c->window == window;
-                               }
-                               return std::get<Posted>(e).window == window;
-                             }),
-              queue.end());
+  {
+    std::lock_guard<std::mutex> q(S().queue_mutex);
+    auto& w = S().windows;
+    auto it = std::find(w.begin(), w.end(), window);
+    if (it == w.end()) return;
+    w.erase(it);
+    auto& queue = S().queue;
+    queue.erase(std::remove_if(queue.begin(), queue.end(),
+                               [window](const Entry& e) {
+                                 if (const auto* c = std::get_if<Change>(&e)) {
+                                   return c->window == window;
+                                 }
+                                 return std::get<Posted>(e).window == window;
+                               }),
+                queue.end());
+  }
+  if (ChangeObserver* o = S().observer.load()) o->OnWindowGone(window);
 }
 
 ModalHost* InstalledHost() { return S().host.load(); }

@@ -17,6 +17,7 @@ class ModalHost;
 // What changed on a window or control. The renderer reads the new state from the object itself.
 enum class ChangeKind {
   kCreated,      // control created (window: created)
+  kDestroyed,    // window destroyed (DestroyWindow); the object may live on
   kVisible,
   kEnabled,
   kRect,
@@ -38,6 +39,8 @@ enum class ChangeKind {
   kTimers,
   kModalEnded,
   kZoom,         // minimised / maximised state
+  kRaise,        // bring the window to the front
+  kKeyCapture,   // keyboard capture switched on or off
 };
 
 struct Change {
@@ -54,6 +57,9 @@ class ChangeObserver {
   virtual ~ChangeObserver() = default;
   virtual void OnQueued() {}
   virtual void Apply(const Change& change) = 0;
+  // Called at once (not queued) on the thread destroying the window, before its controls go;
+  // the window's queued changes are dropped, so drop anything drawn for it here.
+  virtual void OnWindowGone(MWindow* /*window*/) {}
 };
 
 class Manager {

@@ -98,8 +98,9 @@ int MWindow::ShowModal(int show) {
     modal_running_ = true;
     modal_ended_ = false;
     modal_result_ = kIdNone;
-    if (show != 0 && !visible_) {
-      visible_ = true;
+    // show 0 runs the window hidden even when it was created visible (start in the tray).
+    if (visible_ != (show != 0)) {
+      visible_ = show != 0;
       edit.Changed(this, nullptr, 0, ChangeKind::kWindowShown);
     }
   }
@@ -172,12 +173,21 @@ void MWindow::DestroyWindow() {
     modal_ended_ = true;
     edit.Changed(this, nullptr, 0, ChangeKind::kModalEnded);
   }
-  edit.Changed(this, nullptr, 0, ChangeKind::kWindowShown);
+  edit.Changed(this, nullptr, 0, ChangeKind::kDestroyed);
 }
 
 WindowHandle MWindow::GetSafeHwnd() const {
   detail::StateRead read(detail::ModelMutex());
   return handle_;
+}
+
+void MWindow::BringToFront() {
+  detail::StateEdit edit;
+  if (!visible_) {
+    visible_ = true;
+    edit.Changed(this, nullptr, 0, ChangeKind::kWindowShown);
+  }
+  edit.Changed(this, nullptr, 0, ChangeKind::kRaise);
 }
 
 void MWindow::SetIcon(std::uintptr_t icon) {
@@ -306,6 +316,17 @@ std::int64_t MWindow::SendMessage(unsigned msg, std::int64_t wparam, std::int64_
   return OnWindowMessage(msg, wparam, lparam);
 }
 
+void MWindow::SetKeyboardCapture(bool capture) {
+  detail::StateEdit edit;
+  key_capture_ = capture;
+  edit.Changed(this, nullptr, 0, ChangeKind::kKeyCapture);
+}
+
+bool MWindow::HasKeyboardCapture() const {
+  detail::StateRead read(detail::ModelMutex());
+  return key_capture_;
+}
+
 std::int64_t MWindow::OnWindowMessage(unsigned msg, std::int64_t wparam, std::int64_t) {
   if (msg == kWmClose) {
     if (IsModalRunning()) {
@@ -394,6 +415,16 @@ void MDialog::SetBackMode(int mode) {
   detail::StateEdit edit;
   back_mode_ = mode;
   edit.Changed(this, nullptr, 0, ChangeKind::kRedraw);
+}
+
+std::uint32_t MDialog::GetBackColorTop() const {
+  detail::StateRead read(detail::ModelMutex());
+  return back_top_;
+}
+
+std::uint32_t MDialog::GetBackColorBottom() const {
+  detail::StateRead read(detail::ModelMutex());
+  return back_bottom_;
 }
 
 int MDialog::GetBackMode() const {

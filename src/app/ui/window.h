@@ -40,6 +40,8 @@ class MWindow {
   void DestroyWindow();
   WindowHandle GetSafeHwnd() const;
   bool IsCreated() const { return GetSafeHwnd() != 0; }
+  // Shows the window and raises it above the others (tray icon click).
+  void BringToFront();
   void SetIcon(std::uintptr_t icon);
   std::uintptr_t GetIcon() const;
   void MoveWindow(Rect rect);
@@ -70,6 +72,20 @@ class MWindow {
   // Delivered at once, on the calling thread.
   std::int64_t SendMessage(unsigned msg, std::int64_t wparam = 0, std::int64_t lparam = 0);
 
+  // Keyboard capture: while on, the renderer delivers every key press and release to
+  // OnKeyInput of this window, whichever control has the focus (key and macro capture).
+  void SetKeyboardCapture(bool capture);
+  bool HasKeyboardCapture() const;
+  // A key as the keyboard reports it; virtual_key is the Windows virtual-key code the stored
+  // data uses, scan_code the make code, extended the E0 prefix.
+  struct KeyInput {
+    int virtual_key = 0;
+    int scan_code = 0;
+    bool extended = false;
+    bool up = false;
+  };
+  virtual void OnKeyInput(const KeyInput& /*key*/) {}
+
   virtual std::string GetWindowClassName() const { return "MWindow"; }
   virtual std::string GetSuperClassName() const { return {}; }
   // Default: WM_CLOSE ends a modal run with wparam (kIdCancel when 0), else hides the window.
@@ -89,6 +105,7 @@ class MWindow {
   Rect rect_;
   bool visible_ = false;
   bool topmost_ = false;
+  bool key_capture_ = false;
   std::uintptr_t icon_ = 0;
   bool modal_running_ = false;
   bool modal_ended_ = false;
@@ -133,6 +150,8 @@ class MDialog : public MWindow {
   void SetBackMode(int mode);
   int GetBackMode() const;
   void SetBackColors(std::uint32_t top, std::uint32_t bottom);
+  std::uint32_t GetBackColorTop() const;
+  std::uint32_t GetBackColorBottom() const;
   void SetLayeredWindow(bool layered);
   bool IsLayered() const;
   // Moves the focus; the control losing it is notified with 29, the one gaining it with 30.

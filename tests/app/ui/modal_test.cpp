@@ -140,6 +140,9 @@ TEST(ScriptedHost, ScriptedEndResultAppliesWhenTheScriptLeavesTheDialogOpen) {
   dlg.Create(nullptr, "About Window", 0x96000000u, 0, {0, 0, 500, 300});
   host.AnswerModal("About Window", {}, DUI::kIdCancel);
   EXPECT_EQ(dlg.ShowModal(1), DUI::kIdCancel);
+  // Show 0 runs a window created visible hidden (start in the tray).
+  host.AnswerModal("About Window", [](DUI::MWindow& w) { EXPECT_FALSE(w.IsVisible()); });
+  EXPECT_EQ(dlg.ShowModal(0), DUI::kIdOk);
   EXPECT_FALSE(dlg.IsVisible());
   EXPECT_FALSE(dlg.IsModalRunning());
 }

@@ -34,7 +34,9 @@ class Recorder : public DUI::ChangeObserver {
     // A renderer reads the state back from the model while applying.
     if (c.control != nullptr) (void)c.control->IsVisible();
   }
+  void OnWindowGone(DUI::MWindow* window) override { gone.push_back(window); }
   std::vector<Event>* events = nullptr;
+  std::vector<DUI::MWindow*> gone;
   std::atomic<int> wakes{0};
 };
 
@@ -120,7 +122,9 @@ TEST_F(QueueTest, DestroyedWindowsGetNothingDelivered) {
     gone->CreateControlAs<DUI::MText>("MText", 5, {})->SetTitle("x");
     gone->PostMessage(1692);
     keeper.PostMessage(1694);
+    DUI::MWindow* raw = gone.get();
     gone.reset();
+    EXPECT_EQ(recorder_.gone, std::vector<DUI::MWindow*>{raw});  // told at once, exactly once
     EXPECT_EQ(DUI::Manager::Pump(), 1u);
   }
   EXPECT_TRUE(events_.empty());
