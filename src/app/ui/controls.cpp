@@ -153,8 +153,12 @@ bool MControl::UserRightClick() {
   return true;
 }
 
-bool MControl::UserSelect(int) { return false; }
-bool MControl::UserType(const std::string&) { return false; }
+bool MControl::UserSelect(int) {
+  return false;
+}
+bool MControl::UserType(const std::string&) {
+  return false;
+}
 
 bool MControl::UserEndEdit() {
   if (!Actionable()) return false;
@@ -166,10 +170,18 @@ bool MControl::UserEndEdit() {
   return true;
 }
 
-bool MControl::UserSlide(int, bool) { return false; }
-bool MControl::UserPickColor(std::uint32_t, bool) { return false; }
-bool MControl::UserMore(int) { return false; }
-bool MControl::UserEditItem(int, const std::string&) { return false; }
+bool MControl::UserSlide(int, bool) {
+  return false;
+}
+bool MControl::UserPickColor(std::uint32_t, bool) {
+  return false;
+}
+bool MControl::UserMore(int) {
+  return false;
+}
+bool MControl::UserEditItem(int, const std::string&) {
+  return false;
+}
 
 // ---- MControlFont ----
 
@@ -283,8 +295,7 @@ void MButton::SetCheckLocked(detail::StateEdit& edit, int check) {
   if (check != 0 && exclusive_ && !group_.empty() && owner_ != nullptr) {
     for (const auto& other : owner_->controls_) {
       auto* b = dynamic_cast<MButton*>(other.get());
-      if (b == nullptr || b == this || !b->exclusive_ || b->group_ != group_ ||
-          b->check_ == 0) {
+      if (b == nullptr || b == this || !b->exclusive_ || b->group_ != group_ || b->check_ == 0) {
         continue;
       }
       b->check_ = 0;
@@ -444,9 +455,9 @@ bool MEdit::UserType(const std::string& text) {
     std::string typed = text;
     if (number_only_) {
       // A number field takes digits only, as its keyboard filter would.
-      typed.erase(std::remove_if(typed.begin(), typed.end(),
-                                 [](char ch) { return ch < '0' || ch > '9'; }),
-                  typed.end());
+      typed.erase(
+          std::remove_if(typed.begin(), typed.end(), [](char ch) { return ch < '0' || ch > '9'; }),
+          typed.end());
     }
     SetTitleLocked(edit, CutCodePoints(typed, max_length_));
   }
@@ -454,10 +465,12 @@ bool MEdit::UserType(const std::string& text) {
   return true;
 }
 
-bool MEdit::UserEndEdit() { return MControl::UserEndEdit(); }
+bool MEdit::UserEndEdit() {
+  return MControl::UserEndEdit();
+}
 
-NumberEdit::NumberEdit(MDialog* owner, std::string class_name, int id, Rect rect,
-                       std::string image, MControl* parent)
+NumberEdit::NumberEdit(MDialog* owner, std::string class_name, int id, Rect rect, std::string image,
+                       MControl* parent)
     : MEdit(owner, std::move(class_name), id, rect, std::move(image), parent) {
   SetNumberOnly(true);
 }

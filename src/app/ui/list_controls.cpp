@@ -128,8 +128,8 @@ int CDeviceList::GetSelectIndex() const {
 
 int CDeviceList::GetOnlineDevCount() const {
   detail::StateRead read(detail::ModelMutex());
-  return static_cast<int>(
-      std::count_if(devices_.begin(), devices_.end(), [](const Device& d) { return d.online > 0; }));
+  return static_cast<int>(std::count_if(devices_.begin(), devices_.end(),
+                                        [](const Device& d) { return d.online > 0; }));
 }
 
 int CDeviceList::GetCount() const {
@@ -490,8 +490,7 @@ int DListBox::GetCurData() const {
 
 // ---- CRecordList ----
 
-int CRecordList::AddString(const std::string& text, int type, int value,
-                           std::uint32_t timestamp) {
+int CRecordList::AddString(const std::string& text, int type, int value, std::uint32_t timestamp) {
   return InsertString(-1, text, type, value, timestamp);
 }
 

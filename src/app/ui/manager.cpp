@@ -9,8 +9,8 @@
 #include <variant>
 #include <vector>
 
-#include "app/ui/model_lock.h"
 #include "app/ui/modal_host.h"
+#include "app/ui/model_lock.h"
 #include "app/ui/window.h"
 
 namespace DUI {
@@ -133,7 +133,9 @@ void UnregisterWindow(MWindow* window) {
   if (ChangeObserver* o = S().observer.load()) o->OnWindowGone(window);
 }
 
-ModalHost* InstalledHost() { return S().host.load(); }
+ModalHost* InstalledHost() {
+  return S().host.load();
+}
 
 }  // namespace detail
 
@@ -187,7 +189,9 @@ Rect Manager::GetWorkArea() {
   return S().work_area;
 }
 
-void Manager::SetHost(ModalHost* host) { S().host.store(host); }
+void Manager::SetHost(ModalHost* host) {
+  S().host.store(host);
+}
 
 ModalHost& Manager::Host() {
   ModalHost* h = S().host.load();
@@ -246,6 +250,11 @@ MWindow* Manager::FindWindow(const std::string& title) {
   return nullptr;
 }
 
+std::vector<MWindow*> Manager::GetWindows() {
+  std::lock_guard<std::mutex> q(S().queue_mutex);
+  return S().windows;
+}
+
 std::uintptr_t Manager::LoadIconFromFile(const std::string& path) {
   std::error_code ec;
   if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return 0;
@@ -257,10 +266,16 @@ ScopedHost::ScopedHost(ModalHost& host) : previous_(detail::InstalledHost()) {
   Manager::SetHost(&host);
 }
 
-ScopedHost::~ScopedHost() { Manager::SetHost(previous_); }
+ScopedHost::~ScopedHost() {
+  Manager::SetHost(previous_);
+}
 
-ScopedObserver::ScopedObserver(ChangeObserver& observer) { Manager::SetObserver(&observer); }
+ScopedObserver::ScopedObserver(ChangeObserver& observer) {
+  Manager::SetObserver(&observer);
+}
 
-ScopedObserver::~ScopedObserver() { Manager::SetObserver(nullptr); }
+ScopedObserver::~ScopedObserver() {
+  Manager::SetObserver(nullptr);
+}
 
 }  // namespace DUI

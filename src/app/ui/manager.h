@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/ui/ui_types.h"
 
@@ -16,19 +17,19 @@ class ModalHost;
 
 // What changed on a window or control. The renderer reads the new state from the object itself.
 enum class ChangeKind {
-  kCreated,      // control created (window: created)
-  kDestroyed,    // window destroyed (DestroyWindow); the object may live on
+  kCreated,    // control created (window: created)
+  kDestroyed,  // window destroyed (DestroyWindow); the object may live on
   kVisible,
   kEnabled,
   kRect,
-  kText,         // title or edit text
-  kFont,         // font name, size, alignment, text colour
+  kText,  // title or edit text
+  kFont,  // font name, size, alignment, text colour
   kTooltip,
   kImage,
-  kItems,        // list content
+  kItems,  // list content
   kSelection,
   kCheck,
-  kValue,        // position, progress, colour, battery ...
+  kValue,  // position, progress, colour, battery ...
   kRange,
   kFocus,
   kRedraw,       // UpdateControl / InvalidateRect
@@ -38,9 +39,9 @@ enum class ChangeKind {
   kWindowIcon,
   kTimers,
   kModalEnded,
-  kZoom,         // minimised / maximised state
-  kRaise,        // bring the window to the front
-  kKeyCapture,   // keyboard capture switched on or off
+  kZoom,        // minimised / maximised state
+  kRaise,       // bring the window to the front
+  kKeyCapture,  // keyboard capture switched on or off
 };
 
 struct Change {
@@ -102,6 +103,8 @@ class Manager {
 
   // A live window created with the given title, or null.
   static MWindow* FindWindow(const std::string& title);  // UI thread
+  // Every live window object, in creation order. UI thread.
+  static std::vector<MWindow*> GetWindows();
 
   // Icon loading stands in for the renderer's; it only checks that the file exists and
   // returns a non-zero token then.

@@ -9,23 +9,28 @@ namespace DUI {
 ScriptedHost::ScriptedHost() = default;
 ScriptedHost::~ScriptedHost() = default;
 
-void ScriptedHost::AnswerMessageBox(int result) { box_answers_.push_back(result); }
+void ScriptedHost::AnswerMessageBox(int result) {
+  box_answers_.push_back(result);
+}
 
 void ScriptedHost::AnswerFileDialog(std::optional<std::string> path) {
   file_answers_.push_back(std::move(path));
 }
 
-void ScriptedHost::AnswerMenu(int command) { menu_answers_.push_back(command); }
+void ScriptedHost::AnswerMenu(int command) {
+  menu_answers_.push_back(command);
+}
 
 void ScriptedHost::AnswerModal(const std::string& name, ModalScript script, int end_result) {
   modal_answers_.push_back(ModalAnswer{name, std::move(script), end_result});
 }
 
-void ScriptedHost::SetFailureHandler(FailureHandler handler) { on_failure_ = std::move(handler); }
+void ScriptedHost::SetFailureHandler(FailureHandler handler) {
+  on_failure_ = std::move(handler);
+}
 
 std::size_t ScriptedHost::PendingAnswers() const {
-  return box_answers_.size() + file_answers_.size() + menu_answers_.size() +
-         modal_answers_.size();
+  return box_answers_.size() + file_answers_.size() + menu_answers_.size() + modal_answers_.size();
 }
 
 void ScriptedHost::Fail(const std::string& message) {

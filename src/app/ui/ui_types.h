@@ -24,13 +24,13 @@ struct Rect {
 
 // Notification codes a control passes to its dialog's OnMessage.
 enum NotifyCode : int {
-  kNotifyActivate = 2,       // click, selection, slider released
-  kNotifyMore = 5,           // an item's "more" button
-  kNotifySliderMoving = 8,   // slider dragged, not yet released
-  kNotifyRightClick = 9,     // right click, or a colour swatch clicked
-  kNotifyTextChanged = 26,   // edit text changed
-  kNotifyPalette = 27,       // palette selection changed
-  kNotifyEditEnded = 29,     // focus lost, in-place edit ended
+  kNotifyActivate = 2,      // click, selection, slider released
+  kNotifyMore = 5,          // an item's "more" button
+  kNotifySliderMoving = 8,  // slider dragged, not yet released
+  kNotifyRightClick = 9,    // right click, or a colour swatch clicked
+  kNotifyTextChanged = 26,  // edit text changed
+  kNotifyPalette = 27,      // palette selection changed
+  kNotifyEditEnded = 29,    // focus lost, in-place edit ended
   kNotifyFocusGained = 30,
 };
 

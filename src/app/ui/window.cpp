@@ -66,9 +66,13 @@ Factory FindFactory(std::string_view name) {
 
 // ---- MWindow ----
 
-MWindow::MWindow() { detail::RegisterWindow(this); }
+MWindow::MWindow() {
+  detail::RegisterWindow(this);
+}
 
-MWindow::~MWindow() { detail::UnregisterWindow(this); }
+MWindow::~MWindow() {
+  detail::UnregisterWindow(this);
+}
 
 WindowHandle MWindow::Create(MWindow* parent, const std::string& title, std::uint32_t style,
                              std::uint32_t ex_style, Rect rect) {
@@ -208,7 +212,9 @@ void MWindow::MoveWindow(Rect rect) {
   edit.Changed(this, nullptr, 0, ChangeKind::kWindowRect);
 }
 
-void MWindow::SetWindowPos(Rect rect) { MoveWindow(rect); }
+void MWindow::SetWindowPos(Rect rect) {
+  MoveWindow(rect);
+}
 
 Rect MWindow::GetWindowRect() const {
   detail::StateRead read(detail::ModelMutex());
@@ -450,7 +456,9 @@ bool MDialog::IsLayered() const {
   return layered_;
 }
 
-void MDialog::SetFocusControl(int id) { SetFocusTo(GetControl(id)); }
+void MDialog::SetFocusControl(int id) {
+  SetFocusTo(GetControl(id));
+}
 
 void MDialog::SetFocusTo(MControl* control) {
   if (control != nullptr && control->GetOwner() != this) return;
@@ -496,9 +504,13 @@ int MDialog::OnInitDialog() {
   return 1;
 }
 
-int MDialog::OnMessage(int, int, int) { return 0; }
+int MDialog::OnMessage(int, int, int) {
+  return 0;
+}
 
-int MDialog::OnNcActivate(bool) { return 1; }
+int MDialog::OnNcActivate(bool) {
+  return 1;
+}
 
 void MDialog::OnMinimize() {
   detail::StateEdit edit;

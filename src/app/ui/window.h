@@ -124,8 +124,8 @@ class MDialog : public MWindow {
   MControl* CreateControl(std::string_view class_name, int id, Rect rect,
                           const std::string& image = {}, MControl* parent = nullptr);
   template <class T>
-  T* CreateControlAs(std::string_view class_name, int id, Rect rect,
-                     const std::string& image = {}, MControl* parent = nullptr) {
+  T* CreateControlAs(std::string_view class_name, int id, Rect rect, const std::string& image = {},
+                     MControl* parent = nullptr) {
     return dynamic_cast<T*>(CreateControl(class_name, id, rect, image, parent));
   }
   // An area groups controls: hiding it hides what was created inside it.

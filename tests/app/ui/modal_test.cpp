@@ -22,7 +22,8 @@ class PaletteDlg : public DUI::MDialog {
     CreateControl("CImageButton", 31, {});
   }
   int OnMessage(int id, int code, int) override {
-    if (id == 32 && code == DUI::kNotifyPalette) colour = GetControlAs<DUI::MPalette>(32)->GetSelectColor();
+    if (id == 32 && code == DUI::kNotifyPalette)
+      colour = GetControlAs<DUI::MPalette>(32)->GetSelectColor();
     if (id == 48 && code == DUI::kNotifyActivate) DoOK();
     if (id == 31 && code == DUI::kNotifyActivate) {
       colour = 0;
@@ -109,12 +110,15 @@ TEST(ScriptedHost, NestedModalRunsTheScriptAgainstTheDialog) {
   page.CreateControlAs<DUI::DPIControl>("DPIControl", 116, {})->AddItem(800, 0xF1);
 
   // The user drags in the palette and presses OK.
-  host.AnswerModal("PaletteDlg", [](DUI::MWindow& w) {
-    auto& dlg = dynamic_cast<PaletteDlg&>(w);
-    EXPECT_EQ(dlg.GetControlAs<DUI::MPalette>(32)->GetSelectColor(), 255u);  // preset shown
-    EXPECT_TRUE(dlg.PickColor(32, 0x00FF00, false));
-    EXPECT_TRUE(dlg.Click(48));
-  }, DUI::kIdNone);
+  host.AnswerModal(
+      "PaletteDlg",
+      [](DUI::MWindow& w) {
+        auto& dlg = dynamic_cast<PaletteDlg&>(w);
+        EXPECT_EQ(dlg.GetControlAs<DUI::MPalette>(32)->GetSelectColor(), 255u);  // preset shown
+        EXPECT_TRUE(dlg.PickColor(32, 0x00FF00, false));
+        EXPECT_TRUE(dlg.Click(48));
+      },
+      DUI::kIdNone);
   ASSERT_TRUE(page.GetControlAs<DUI::DPIControl>(116)->UserClickColor(0));
   EXPECT_EQ(page.picked, 0x00FF00u);
 
@@ -185,11 +189,14 @@ TEST(Window, PostedCloseEndsAModalRunWithItsCode) {
   RecordingDialog box;
   box.Create(nullptr, "MessageBox", 0x96000000u, 0x80u, {0, 0, 430, 230});
   EXPECT_EQ(DUI::Manager::FindWindow("MessageBox"), &box);
-  host.AnswerModal("MessageBox", [](DUI::MWindow& w) {
-    DUI::Manager::FindWindow("MessageBox")->PostMessage(DUI::kWmClose, 2);
-    EXPECT_FALSE(w.IsModalEnded());
-    DUI::Manager::Pump();
-  }, DUI::kIdNone);
+  host.AnswerModal(
+      "MessageBox",
+      [](DUI::MWindow& w) {
+        DUI::Manager::FindWindow("MessageBox")->PostMessage(DUI::kWmClose, 2);
+        EXPECT_FALSE(w.IsModalEnded());
+        DUI::Manager::Pump();
+      },
+      DUI::kIdNone);
   EXPECT_EQ(box.ShowModal(1), 2);
   box.DestroyWindow();
   EXPECT_EQ(DUI::Manager::FindWindow("MessageBox"), nullptr);

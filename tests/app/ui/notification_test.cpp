@@ -34,64 +34,99 @@ TEST_P(UserActionTest, NotifiesTheDialogWithIdCodeAndValue) {
   EXPECT_EQ(dlg.notifications[0], c.expected);
 }
 
-DUI::MComboBox& Combo(DUI::MControl& c) { return dynamic_cast<DUI::MComboBox&>(c); }
+DUI::MComboBox& Combo(DUI::MControl& c) {
+  return dynamic_cast<DUI::MComboBox&>(c);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Actions, UserActionTest,
     ::testing::Values(
-        ActionCase{"ButtonClick", "MButton", {}, [](DUI::MDialog& d) { return d.Click(7); },
-                   {7, 2, 0}},
-        ActionCase{"CheckBoxClickTogglesOn", "CCheckButton", {},
-                   [](DUI::MDialog& d) { return d.Click(7); }, {7, 2, 1}},
-        ActionCase{"ToggleButtonClick", "MButton3", {},
-                   [](DUI::MDialog& d) { return d.Click(7); }, {7, 2, 1}},
-        ActionCase{"ComboSelect", "MComboBox",
+        ActionCase{
+            "ButtonClick", "MButton", {}, [](DUI::MDialog& d) { return d.Click(7); }, {7, 2, 0}},
+        ActionCase{"CheckBoxClickTogglesOn",
+                   "CCheckButton",
+                   {},
+                   [](DUI::MDialog& d) { return d.Click(7); },
+                   {7, 2, 1}},
+        ActionCase{"ToggleButtonClick",
+                   "MButton3",
+                   {},
+                   [](DUI::MDialog& d) { return d.Click(7); },
+                   {7, 2, 1}},
+        ActionCase{"ComboSelect",
+                   "MComboBox",
                    [](DUI::MControl& c) {
                      Combo(c).AddItem("a", 10);
                      Combo(c).AddItem("b", 20);
                    },
-                   [](DUI::MDialog& d) { return d.SelectItem(7, 1); }, {7, 2, 1}},
-        ActionCase{"SliderMoving", "LightSlider", {},
-                   [](DUI::MDialog& d) { return d.MoveSlider(7, 3); }, {7, 8, 3}},
-        ActionCase{"SliderReleasedIsClamped", "LightSlider", {},
-                   [](DUI::MDialog& d) { return d.ReleaseSlider(7, 9); }, {7, 2, 4}},
-        ActionCase{"RightClick", "MButton", {},
-                   [](DUI::MDialog& d) { return d.RightClick(7); }, {7, 9, 0}},
-        ActionCase{"EditTyped", "MEdit", {},
-                   [](DUI::MDialog& d) { return d.TypeText(7, "12"); }, {7, 26, 0}},
-        ActionCase{"EditFocused", "MEdit", {}, [](DUI::MDialog& d) { return d.Focus(7); },
-                   {7, 30, 0}},
-        ActionCase{"EditEnded", "MEdit", {}, [](DUI::MDialog& d) { return d.EndEdit(7); },
-                   {7, 29, 0}},
-        ActionCase{"PaletteMoving", "MPalette", {},
+                   [](DUI::MDialog& d) { return d.SelectItem(7, 1); },
+                   {7, 2, 1}},
+        ActionCase{"SliderMoving",
+                   "LightSlider",
+                   {},
+                   [](DUI::MDialog& d) { return d.MoveSlider(7, 3); },
+                   {7, 8, 3}},
+        ActionCase{"SliderReleasedIsClamped",
+                   "LightSlider",
+                   {},
+                   [](DUI::MDialog& d) { return d.ReleaseSlider(7, 9); },
+                   {7, 2, 4}},
+        ActionCase{"RightClick",
+                   "MButton",
+                   {},
+                   [](DUI::MDialog& d) { return d.RightClick(7); },
+                   {7, 9, 0}},
+        ActionCase{"EditTyped",
+                   "MEdit",
+                   {},
+                   [](DUI::MDialog& d) { return d.TypeText(7, "12"); },
+                   {7, 26, 0}},
+        ActionCase{
+            "EditFocused", "MEdit", {}, [](DUI::MDialog& d) { return d.Focus(7); }, {7, 30, 0}},
+        ActionCase{
+            "EditEnded", "MEdit", {}, [](DUI::MDialog& d) { return d.EndEdit(7); }, {7, 29, 0}},
+        ActionCase{"PaletteMoving",
+                   "MPalette",
+                   {},
                    [](DUI::MDialog& d) { return d.PickColor(7, 0x00FF00, false); },
                    {7, 27, 0x00FF00}},
-        ActionCase{"PaletteReleased", "MPalette", {},
+        ActionCase{"PaletteReleased",
+                   "MPalette",
+                   {},
                    [](DUI::MDialog& d) { return d.PickColor(7, 0x00FF00, true); },
                    {7, 2, 0x00FF00}},
-        ActionCase{"MacroListMore", "MacroList",
+        ActionCase{"MacroListMore",
+                   "MacroList",
                    [](DUI::MControl& c) { dynamic_cast<DUI::MacroList&>(c).AddString("m", 3); },
-                   [](DUI::MDialog& d) { return d.ClickMore(7, 0); }, {7, 5, 0}},
-        ActionCase{"ListRename", "DListBox",
+                   [](DUI::MDialog& d) { return d.ClickMore(7, 0); },
+                   {7, 5, 0}},
+        ActionCase{"ListRename",
+                   "DListBox",
                    [](DUI::MControl& c) { dynamic_cast<DUI::DListBox&>(c).AddString("p", 1); },
-                   [](DUI::MDialog& d) { return d.EditItemText(7, 0, "new"); }, {7, 29, 0}},
-        ActionCase{"RecordRightClick", "CRecordList",
+                   [](DUI::MDialog& d) { return d.EditItemText(7, 0, "new"); },
+                   {7, 29, 0}},
+        ActionCase{"RecordRightClick",
+                   "CRecordList",
                    [](DUI::MControl& c) {
                      auto& l = dynamic_cast<DUI::CRecordList&>(c);
                      l.AddString("a", 2, 4, 1);
                      l.AddString("b", 3, 4, 1);
                    },
-                   [](DUI::MDialog& d) { return d.RightClick(7, 1); }, {7, 9, 1}},
-        ActionCase{"ColourSwatch", "CColorButton",
+                   [](DUI::MDialog& d) { return d.RightClick(7, 1); },
+                   {7, 9, 1}},
+        ActionCase{"ColourSwatch",
+                   "CColorButton",
                    [](DUI::MControl& c) { dynamic_cast<DUI::CColorButton&>(c).SetColor(255); },
-                   [](DUI::MDialog& d) { return d.Click(7); }, {7, 2, 255}}),
+                   [](DUI::MDialog& d) { return d.Click(7); },
+                   {7, 2, 255}}),
     [](const ::testing::TestParamInfo<ActionCase>& p) { return std::string(p.param.name); });
 
 TEST(UserAction, StateIsChangedBeforeTheDialogHears) {
   struct Dlg : DUI::MDialog {
     std::string seen;
     int OnMessage(int id, int code, int) override {
-      if (id == 5 && code == DUI::kNotifyTextChanged) seen = GetControlAs<DUI::MEdit>(5)->GetEditText();
+      if (id == 5 && code == DUI::kNotifyTextChanged)
+        seen = GetControlAs<DUI::MEdit>(5)->GetEditText();
       return 0;
     }
   } dlg;

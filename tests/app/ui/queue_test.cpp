@@ -15,8 +15,8 @@
 
 namespace {
 
-using qv::test::RecordingDialog;
 using DUI::ChangeKind;
+using qv::test::RecordingDialog;
 
 // Records what it is told, in one sequence with the messages the dialog receives.
 struct Event {
