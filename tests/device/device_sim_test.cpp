@@ -1,0 +1,167 @@
+// The device manager on the virtual mouse: the paths of a real session, end to end.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "device/device_filter.h"
+#include "device/device_manager.h"
+#include "sim/virtual_mouse.h"
+
+namespace qv {
+namespace {
+
+constexpr std::int32_t kStrix = 120;     // cable and receiver
+constexpr std::int32_t kLance = 111;     // cable only
+constexpr std::int32_t kVireoAir = 121;  // shares its receiver identity with the Vireo (122)
+
+class DeviceSimTest : public ::testing::Test {
+ protected:
+  DeviceSimTest() {
+    DeviceTimings t;  // short slices: the virtual mouse answers at once
+    t.answer_read_timeout_ms = 5;
+    t.info_retry_delay = std::chrono::milliseconds(0);
+    t.notification_timeout_ms = 5;
+    t.receiver_read_timeout_ms = 5;
+    dm.SetTimings(t);
+    for (const sim::ModelDescription& model : sim::DefaultModels())
+      for (const CatalogueEntry& identity : model.identities) {
+        dm.AddCatalogueEntry(identity);
+        catalogue.push_back(identity);
+      }
+  }
+
+  void Scan() {
+    dm.CloseAll();
+    dm.EnumerateDevices();
+    dm.SetReady(true);
+  }
+
+  std::vector<DeviceRecord> OfType(std::int32_t type) {
+    std::vector<DeviceRecord> out;
+    for (const DeviceRecord& r : dm.Devices())
+      if (r.device_type == type) out.push_back(r);
+    return out;
+  }
+
+  static protocol::Frame Get(std::uint8_t command) {
+    protocol::Frame f{};
+    f[1] = command;
+    return f;
+  }
+
+  std::shared_ptr<sim::VirtualMouse> mouse = std::make_shared<sim::VirtualMouse>();
+  DeviceManager dm{mouse};
+  std::vector<CatalogueEntry> catalogue;
+};
+
+TEST_F(DeviceSimTest, CableWinsOverTheReceiverOfTheSameMouse) {
+  ASSERT_TRUE(mouse->PlugReceiver(kStrix, true));
+  ASSERT_TRUE(mouse->PlugCable(kStrix, true));
+  Scan();
+  ASSERT_EQ(dm.Devices().size(), 2u);  // only the command interfaces are opened
+  ASSERT_EQ(OfType(kStrix).size(), 1u);
+  EXPECT_EQ(OfType(kStrix)[0].connection_mode, 0);
+  EXPECT_EQ(OfType(0).size(), 1u);  // the receiver, left alone
+
+  dm.SetCurrentDeviceType(kStrix);
+  EXPECT_EQ(dm.CurrentConnection(), 0);
+  auto frame = Get(0x13);
+  EXPECT_TRUE(dm.Transact(frame, 33));
+  EXPECT_EQ(frame[1], 0x00);
+}
+
+TEST_F(DeviceSimTest, MouseSwitchedOnBehindItsReceiverIsIdentifiedByItsConnectionReport) {
+  ASSERT_TRUE(mouse->SetPowered(kStrix, false));
+  ASSERT_TRUE(mouse->PlugReceiver(kStrix, true));
+  Scan();
+  ASSERT_EQ(dm.Devices().size(), 1u);
+  EXPECT_EQ(dm.Devices()[0].device_type, 0);
+  dm.SetCurrentDeviceType(kStrix);
+  auto frame = Get(0x13);
+  EXPECT_FALSE(dm.Transact(frame, 33));
+
+  ASSERT_TRUE(mouse->SetPowered(kStrix, true));
+  protocol::Frame buffer{};
+  std::int32_t type = 0;
+  for (int i = 0; i < 20 && buffer[0] != protocol::kConnectionReport; ++i)
+    dm.ReadNotification(buffer, type);
+  EXPECT_EQ(buffer[0], protocol::kConnectionReport);
+  EXPECT_EQ(buffer[1], 0x01);
+  EXPECT_EQ(type, kStrix);
+  EXPECT_EQ(dm.Devices()[0].device_type, kStrix);
+  EXPECT_EQ(dm.CurrentConnection(), 1);
+  frame = Get(0x13);
+  EXPECT_TRUE(dm.Transact(frame, 33));
+}
+
+TEST_F(DeviceSimTest, DpiButtonPressedDuringACommandReachesTheNotificationHandler) {
+  ASSERT_TRUE(mouse->PlugCable(kLance, true));
+  Scan();
+  dm.SetCurrentDeviceType(kLance);
+  ASSERT_TRUE(mouse->PressDpiButton(kLance));
+  auto frame = Get(0x13);
+  EXPECT_TRUE(dm.Transact(frame, 33));
+  EXPECT_NE(frame[0], protocol::kDpiStageReport);
+
+  protocol::Frame buffer{};
+  std::int32_t type = 0;
+  EXPECT_TRUE(dm.ReadNotification(buffer, type));
+  EXPECT_EQ(buffer[0], protocol::kDpiStageReport);
+  EXPECT_EQ(type, kLance);
+}
+
+TEST_F(DeviceSimTest, TwoModelsOnOneReceiverIdentity) {
+  ASSERT_TRUE(mouse->PlugReceiver(kVireoAir, true));
+  Scan();
+  ASSERT_EQ(dm.Devices().size(), 1u);
+  EXPECT_EQ(dm.Devices()[0].device_type, kVireoAir);
+  EXPECT_EQ(dm.Devices()[0].model_code, "VA21");
+}
+
+TEST_F(DeviceSimTest, HotPlugEventsPassTheFilterForTheCommandInterfaceOnly) {
+  std::vector<DeviceChangeEvent> events;
+  mouse->SetDeviceChangeCallback([&events](const DeviceChangeEvent& e) { events.push_back(e); });
+  ASSERT_TRUE(mouse->PlugCable(kLance, true));
+  ASSERT_FALSE(events.empty());
+  int accepted = 0;
+  for (const DeviceChangeEvent& e : events) {
+    EXPECT_TRUE(e.arrived);
+    EXPECT_GE(FindArrivalEntry(e.interface_name, catalogue), 0) << e.interface_name;
+    if (dm.IsAcceptedArrival(e.interface_name, e.path)) ++accepted;
+  }
+  EXPECT_EQ(accepted, 1);
+
+  events.clear();
+  ASSERT_TRUE(mouse->PlugCable(kLance, false));
+  int removals = 0;
+  for (const DeviceChangeEvent& e : events) {
+    EXPECT_FALSE(e.arrived);
+    if (FindRemovalEntry(e.interface_name, catalogue) >= 0) ++removals;
+  }
+  EXPECT_EQ(removals, 1);
+}
+
+TEST_F(DeviceSimTest, FirmwareInterfaceOfTheCurrentMouseOpens) {
+  ASSERT_TRUE(mouse->PlugCable(kLance, true));
+  Scan();
+  dm.SetCurrentDeviceType(kLance);
+  std::uint16_t vid = 0, pid = 0;
+  ASSERT_TRUE(dm.CurrentIdentity(vid, pid));
+  EXPECT_TRUE(dm.OpenUpgradeInterface(vid, pid));
+}
+
+TEST_F(DeviceSimTest, UnpluggedMouseFailsWithoutHanging) {
+  ASSERT_TRUE(mouse->PlugCable(kLance, true));
+  Scan();
+  dm.SetCurrentDeviceType(kLance);
+  ASSERT_TRUE(mouse->PlugCable(kLance, false));
+  auto frame = Get(0x13);
+  EXPECT_FALSE(dm.Transact(frame, 33));
+  Scan();
+  EXPECT_TRUE(dm.Devices().empty());
+  EXPECT_EQ(dm.CurrentConnection(), -1);
+}
+
+}  // namespace
+}  // namespace qv
