@@ -1,5 +1,7 @@
 // The device manager's own overhead: a command round trip and a scan, against a HID layer
-// that answers at once. To measure against the virtual mouse instead, change MakeRig only.
+// that answers at once, and the same against the virtual mouse when it is built (the Sim
+// variants: manager plus device emulation). Each rig only has to provide a backend with
+// mice plugged in, their catalogue entries and the device type to talk to.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +15,9 @@
 #include <vector>
 
 #include "device/device_manager.h"
+#if QV_BENCH_WITH_SIM
+#include "sim/virtual_mouse.h"
+#endif
 
 namespace {
 
@@ -90,10 +95,28 @@ void Scan(qv::DeviceManager& dm) {
   dm.SetReady(true);
 }
 
+#if QV_BENCH_WITH_SIM
+// The first `mice` models with a cable, plugged in by cable.
+Rig MakeSimRig(qv::DeviceManager& dm, int mice) {
+  auto mouse = std::make_shared<qv::sim::VirtualMouse>();
+  Rig rig{mouse, 0};
+  int plugged = 0;
+  for (const qv::sim::ModelDescription& model : qv::sim::DefaultModels()) {
+    for (const qv::CatalogueEntry& identity : model.identities) dm.AddCatalogueEntry(identity);
+    if (plugged < mice && mouse->PlugCable(model.device_type, true)) {
+      if (plugged++ == 0) rig.first_type = model.device_type;
+    }
+  }
+  return rig;
+}
+#endif
+
+using RigMaker = Rig (*)(qv::DeviceManager&, int);
+
 // Per-call latency, with the median and the 99th percentile as counters.
-void BM_TransactRoundTrip(benchmark::State& state) {
+void TransactRoundTrip(benchmark::State& state, RigMaker make) {
   qv::DeviceManager dm;
-  Rig rig = MakeRig(dm, 1);
+  Rig rig = make(dm, 1);
   dm.SetBackend(rig.backend);
   Scan(dm);
   dm.SetCurrentDeviceType(rig.first_type);
@@ -116,11 +139,12 @@ void BM_TransactRoundTrip(benchmark::State& state) {
   state.counters["p50_ns"] = ns[ns.size() / 2];
   state.counters["p99_ns"] = ns[std::min(ns.size() - 1, ns.size() * 99 / 100)];
 }
+void BM_TransactRoundTrip(benchmark::State& state) { TransactRoundTrip(state, MakeRig); }
 BENCHMARK(BM_TransactRoundTrip)->Arg(33)->Arg(65);
 
-void BM_EnumerateFourMice(benchmark::State& state) {
+void EnumerateFourMice(benchmark::State& state, RigMaker make) {
   qv::DeviceManager dm;
-  Rig rig = MakeRig(dm, 4);
+  Rig rig = make(dm, 4);
   dm.SetBackend(rig.backend);
   for (auto _ : state) {
     Scan(dm);
@@ -128,6 +152,14 @@ void BM_EnumerateFourMice(benchmark::State& state) {
   }
   if (dm.Devices().size() != 4) state.SkipWithError("scan did not find four mice");
 }
+void BM_EnumerateFourMice(benchmark::State& state) { EnumerateFourMice(state, MakeRig); }
 BENCHMARK(BM_EnumerateFourMice);
+
+#if QV_BENCH_WITH_SIM
+void BM_TransactRoundTripSim(benchmark::State& state) { TransactRoundTrip(state, MakeSimRig); }
+BENCHMARK(BM_TransactRoundTripSim)->Arg(33)->Arg(65);
+void BM_EnumerateFourMiceSim(benchmark::State& state) { EnumerateFourMice(state, MakeSimRig); }
+BENCHMARK(BM_EnumerateFourMiceSim);
+#endif
 
 }  // namespace
