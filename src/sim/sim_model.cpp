@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <utility>
 
 namespace qv::sim {
@@ -70,6 +71,27 @@ ModelDescription DescribeModel(std::string name, std::int32_t device_type,
                                    [](const CatalogueEntry& e) { return e.connection_mode == 1; });
   }
   return m;
+}
+
+std::vector<ModelDescription> DescribeModels(std::span<const NamedModel> models,
+                                             std::span<const CatalogueEntry> entries) {
+  std::vector<NamedModel> all(models.begin(), models.end());
+  for (const CatalogueEntry& e : entries) {
+    const bool named = std::any_of(all.begin(), all.end(),
+                                   [&](const NamedModel& m) { return m.device_type == e.device_type; });
+    if (!named) all.push_back({std::to_string(e.device_type), e.device_type});
+  }
+  std::vector<ModelDescription> out;
+  for (const NamedModel& m : all) {
+    if (std::any_of(out.begin(), out.end(),
+                    [&](const ModelDescription& d) { return d.device_type == m.device_type; }))
+      continue;  // a device type the catalogue names twice is one mouse
+    std::vector<CatalogueEntry> identities;
+    for (const CatalogueEntry& e : entries)
+      if (e.device_type == m.device_type) identities.push_back(e);
+    if (!identities.empty()) out.push_back(DescribeModel(m.name, m.device_type, std::move(identities)));
+  }
+  return out;
 }
 
 std::vector<ModelDescription> DefaultModels() {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,16 @@ std::optional<HardwareFacts> DefaultHardwareFacts(std::string_view model_code);
 // its identities is a receiver).
 ModelDescription DescribeModel(std::string name, std::int32_t device_type,
                                std::vector<CatalogueEntry> identities);
+
+// The models of a catalogue: its models (name and device type, in file order) with the
+// identities of each gathered from `entries` by device type. A model without identities is
+// left out; identities of a device type no model names make a model named by its number.
+struct NamedModel {
+  std::string name;
+  std::int32_t device_type = 0;
+};
+std::vector<ModelDescription> DescribeModels(std::span<const NamedModel> models,
+                                             std::span<const CatalogueEntry> entries);
 
 // The five models of the shipped catalogue, for a simulation without config.xml.
 std::vector<ModelDescription> DefaultModels();

@@ -363,3 +363,36 @@ TEST(Threads, HandlesOutliveTheSim) {
 
 }  // namespace
 }  // namespace qv::sim::test
+
+namespace qv::sim::test {
+namespace {
+
+TEST(Catalogue, ModelsAreGatheredByDeviceTypeWithTheirFacts) {
+  std::vector<CatalogueEntry> entries;
+  std::vector<NamedModel> names;
+  for (const ModelDescription& m : DefaultModels()) {
+    names.push_back({m.name, m.device_type});
+    entries.insert(entries.end(), m.identities.begin(), m.identities.end());
+  }
+  // A model no name belongs to, with a code the facts table does not know.
+  entries.push_back({0x1209, 0x0B00, 130, 1, "ZZ99"});
+  names.push_back({"Nameless", 140});  // no identity: no mouse
+  const std::vector<ModelDescription> models = DescribeModels(names, entries);
+  ASSERT_EQ(models.size(), 6u);
+  EXPECT_EQ(models[0].name, "Quorvex Strix Pro");
+  EXPECT_EQ(models[0].identities.size(), 2u);
+  EXPECT_EQ(models[0].facts.rate_capability, 0x40);
+  EXPECT_EQ(models[4].identities.size(), 1u);  // Vireo Air: the receiver only
+  EXPECT_EQ(models[5].name, "130");
+  EXPECT_TRUE(models[5].facts.wireless);
+
+  VirtualMouse sim(models);
+  ASSERT_TRUE(sim.PlugReceiver(130, true));
+  auto h = OpenInterface(sim, 0x0B00);
+  ASSERT_TRUE(h);
+  EXPECT_EQ(protocol::ParseDeviceInfo(Ask(*h, protocol::BuildGet(protocol::kGetDeviceInfo))).model_code,
+            "ZZ99");
+}
+
+}  // namespace
+}  // namespace qv::sim::test
