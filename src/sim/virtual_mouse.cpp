@@ -371,6 +371,7 @@ std::unique_ptr<HidHandle> VirtualMouse::Open(const std::string& path) {
   std::lock_guard lock(core_->mutex);
   Interface* i = core_->FindInterface(path);
   if (i == nullptr) return nullptr;
+  std::erase_if(i->queues, [](const std::weak_ptr<Queue>& w) { return w.expired(); });
   auto queue = std::make_shared<Queue>();
   i->queues.push_back(queue);
   return std::make_unique<Handle>(core_, std::move(queue), path);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "device/device_filter.h"
 #include "device/device_manager.h"
 #include "protocol/answers.h"
 #include "sim_harness.h"
@@ -76,6 +77,26 @@ TEST_F(WithManager, DpiButtonReachesTheWorkerRead) {
   EXPECT_EQ(buffer[0], kDpiStageReport);
   EXPECT_EQ(buffer[1], 0x24);
   EXPECT_EQ(type, kShade);
+}
+
+TEST_F(WithManager, DeviceChangeEventsPassTheProgramsFilter) {
+  std::vector<DeviceChangeEvent> events;
+  std::vector<bool> accepted;
+  sim_->SetDeviceChangeCallback([&](const DeviceChangeEvent& e) {
+    events.push_back(e);
+    // The program asks the manager from inside the event; the sim's lock is not held.
+    accepted.push_back(e.arrived && manager_.IsAcceptedArrival(e.interface_name, e.path));
+  });
+  sim_->PlugReceiver(kVireo, true);
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(accepted, (std::vector<bool>{false, false, true, false}));
+
+  events.clear();
+  sim_->PlugReceiver(kVireo, false);
+  const std::vector<CatalogueEntry> catalogue = manager_.Catalogue();
+  int removals = 0;
+  for (const DeviceChangeEvent& e : events) removals += FindRemovalEntry(e.interface_name, catalogue) >= 0;
+  EXPECT_EQ(removals, 1);  // only interface 2 leaving reloads
 }
 
 TEST_F(WithManager, FirmwareThroughTheUpgradeInterface) {
