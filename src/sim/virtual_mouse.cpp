@@ -88,7 +88,7 @@ struct VirtualMouse::Core {
       battery_level = device.Model().facts.wireless ? 80 : 0;
       battery_state = 0;
     }
-    bool Wireless() const { return receiver_id.has_value(); }
+    bool HasReceiver() const { return receiver_id.has_value(); }
 
     MouseDevice device;
     std::optional<CatalogueEntry> cable_id;
@@ -459,7 +459,7 @@ bool VirtualMouse::PlugReceiver(std::int32_t type, bool plugged) {
 bool VirtualMouse::SetPowered(std::int32_t type, bool on) {
   std::lock_guard lock(core_->mutex);
   Core::Model* m = core_->Find(type);
-  if (m == nullptr || !m->Wireless()) return false;
+  if (m == nullptr || !m->HasReceiver()) return false;
   if (m->powered == on) return true;
   m->powered = on;
   if (m->receiver) {
@@ -478,7 +478,7 @@ bool VirtualMouse::SetPowered(std::int32_t type, bool on) {
 bool VirtualMouse::PressDpiButton(std::int32_t type) {
   std::lock_guard lock(core_->mutex);
   Core::Model* m = core_->Find(type);
-  if (m == nullptr || !(m->cable || (m->Wireless() && m->powered))) return false;
+  if (m == nullptr || !(m->cable || (m->HasReceiver() && m->powered))) return false;
   const protocol::DpiStageReport report = m->device.CycleDpiStage();
   if (const std::optional<Link> link = core_->Route(*m))
     core_->Report(*m, *link, Core::Short(protocol::BuildDpiStageReport(report)));
@@ -491,7 +491,7 @@ bool VirtualMouse::SetBattery(std::int32_t type, std::uint8_t level, std::uint8_
   if (m == nullptr || !m->device.Model().facts.wireless) return false;
   m->battery_level = level;
   m->battery_state = state;
-  if (m->Wireless() && core_->Reachable(*m, Link::kReceiver)) {
+  if (m->HasReceiver() && core_->Reachable(*m, Link::kReceiver)) {
     protocol::ConnectionReport report{true, level, state};
     core_->Report(*m, Link::kReceiver, Core::Short(protocol::BuildConnectionReport(report)));
   }

@@ -102,7 +102,9 @@ class VirtualMouse final : public HidBackend {
 
   // Memory.
   std::optional<MouseMemory> Memory(std::int32_t type) const;
+  // False for an unknown model or values no mouse could hold (see IsPlausible).
   bool SetMemory(std::int32_t type, const MouseMemory& memory);
+  // Every mouse back to its factory memory, firmware versions and battery.
   void FactoryResetAll();
   // A simple text file, written atomically (a temporary beside it, then a rename). Load
   // gives every model factory memory when the file is missing or not valid throughout, and
