@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <cstring>
 #include <memory>
 #include <system_error>
@@ -73,12 +75,20 @@ std::string ErrorText(int err) { return std::generic_category().message(err); }
 
 // Runs a public operation so that no exception (in practice only an allocation failure on a
 // hostile input) leaves the module.
+// Fuzzing builds define QV_XML_STRICT so that a logic error surfaces instead of being
+// swallowed here.
 template <typename T, typename F>
 T Guarded(T fallback, F&& f) {
   try {
     return f();
-  } catch (...) {
+  } catch (const std::bad_alloc&) {
     return fallback;
+  } catch (...) {
+#ifdef QV_XML_STRICT
+    std::abort();
+#else
+    return fallback;
+#endif
   }
 }
 
@@ -321,27 +331,15 @@ struct XmlDocument::Impl {
         ++i;
         continue;
       }
-      // Start tag. Quoted values may hold '>'; a bare '<' means the tag was never closed.
+      // Start tag, ended by the first '>' outside quoted values; a bare '<' means it was
+      // never closed.
       std::size_t p = i + 1;
       while (p < n && !EndsTagName(t[p])) ++p;
       const std::size_t name_len = p - i - 1;
-      bool closed = false;
-      while (p < n) {
-        const char d = t[p];
-        if (d == '"' || d == '\'') {
-          const std::size_t q = t.find(d, p + 1);
-          p = q == std::string_view::npos ? n : q + 1;
-          continue;
-        }
-        if (d == '>') {
-          closed = true;
-          break;
-        }
-        if (d == '<') break;
-        ++p;
-      }
-      if (!closed) {
+      p = xml::ScanAttributes(t, p, [](const xml::AttributeToken&) { return false; });
+      if (p >= n || t[p] != '>') {
         Unterminated(s, "start_tag");
+        if (p >= n) break;
         i = p;
         continue;
       }
@@ -415,10 +413,21 @@ struct XmlDocument::Impl {
       }
       old_len = base + tok.end - pos;
     } else {
+      // After the last attribute. A last attribute with a bare '=' would take the new one
+      // as its value, so it is given an empty value first.
+      xml::AttributeToken last;
+      bool any = false;
+      xml::ScanAttributes(body, 0, [&](const xml::AttributeToken& t) {
+        last = t;
+        any = true;
+        return false;
+      });
       std::size_t used = body.size();
       while (used > 0 && xml::IsXmlSpace(body[used - 1])) --used;
       pos = base + used;
-      replacement = " " + std::string(name) + "=" + quoted;
+      const bool dangling = any && last.has_value && !last.quoted && last.value_len == 0;
+      if (dangling) pos = base + last.end;
+      replacement = (dangling ? "\"\" " : " ") + std::string(name) + "=" + quoted;
     }
     text.replace(pos, old_len, replacement);
     const auto delta = static_cast<std::ptrdiff_t>(replacement.size()) - static_cast<std::ptrdiff_t>(old_len);

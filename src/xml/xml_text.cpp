@@ -306,57 +306,14 @@ std::string DecodeReferences(std::string_view raw) {
 }
 
 bool FindAttribute(std::string_view body, std::string_view name, AttributeToken& token) {
-  const std::size_t n = body.size();
-  std::size_t i = 0;
-  while (i < n) {
-    while (i < n && IsXmlSpace(body[i])) ++i;
-    if (i >= n) break;
-    const char c = body[i];
-    if (c == '"' || c == '\'') {
-      // A quoted run where a name belongs is skipped as a whole.
-      const std::size_t close = body.find(c, i + 1);
-      i = close == std::string_view::npos ? n : close + 1;
-      continue;
-    }
-    if (c == '=' || c == '/' || c == '<' || c == '>') {
-      ++i;
-      continue;
-    }
-    AttributeToken t;
-    t.name_pos = i;
-    while (i < n) {
-      const char d = body[i];
-      if (IsXmlSpace(d) || d == '=' || d == '/' || d == '"' || d == '\'' || d == '<' || d == '>') break;
-      ++i;
-    }
-    t.name_len = i - t.name_pos;
-    t.end = i;
-    std::size_t j = i;
-    while (j < n && IsXmlSpace(body[j])) ++j;
-    if (j < n && body[j] == '=') {
-      ++j;
-      while (j < n && IsXmlSpace(body[j])) ++j;
-      t.has_value = true;
-      if (j < n && (body[j] == '"' || body[j] == '\'')) {
-        t.quoted = true;
-        const std::size_t close = body.find(body[j], j + 1);
-        t.value_pos = j + 1;
-        t.value_len = (close == std::string_view::npos ? n : close) - t.value_pos;
-        t.end = close == std::string_view::npos ? n : close + 1;
-      } else {
-        t.value_pos = j;
-        while (j < n && !IsXmlSpace(body[j]) && body[j] != '>') ++j;
-        t.value_len = j - t.value_pos;
-        t.end = j;
-      }
-      i = t.end;
-    }
-    if (body.substr(t.name_pos, t.name_len) == name) {
-      token = t;
-      return true;
-    }
-  }
-  return false;
+  bool found = false;
+  ScanAttributes(body, 0, [&](const AttributeToken& t) {
+    if (body.substr(t.name_pos, t.name_len) != name) return false;
+    token = t;
+    found = true;
+    return true;
+  });
+  return found;
 }
 
 std::string EscapeAttribute(std::string_view value) {

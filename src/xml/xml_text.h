@@ -47,11 +47,67 @@ struct AttributeToken {
   bool quoted = false;
 };
 
-// Scans the attribute part of a start tag (the text between the tag name and the closing
-// bracket) in one pass and finds the first attribute whose name equals name exactly.
-bool FindAttribute(std::string_view body, std::string_view name, AttributeToken& token);
-
 inline bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Tokenises the attributes of a start tag from pos, in one pass. Values are quoted with '"'
+// or '\'', or unquoted up to whitespace or a bracket; a quoted run where a name belongs is
+// skipped whole. Stops at '>' or '<' outside quotes and returns its position (the size of s
+// when the text ends first). visit(token) is called for each attribute and returns true to
+// stop early, in which case npos is returned. The parser finds the end of a start tag with
+// this same scan, so reading and editing see the tag exactly as the parser did.
+template <typename Visit>
+std::size_t ScanAttributes(std::string_view s, std::size_t pos, Visit&& visit) {
+  const std::size_t n = s.size();
+  std::size_t i = pos;
+  while (i < n) {
+    const char c = s[i];
+    if (IsXmlSpace(c) || c == '=' || c == '/') {
+      ++i;
+      continue;
+    }
+    if (c == '>' || c == '<') return i;
+    if (c == '"' || c == '\'') {
+      const std::size_t close = s.find(c, i + 1);
+      if (close == std::string_view::npos) return n;
+      i = close + 1;
+      continue;
+    }
+    AttributeToken t;
+    t.name_pos = i;
+    while (i < n) {
+      const char d = s[i];
+      if (IsXmlSpace(d) || d == '=' || d == '/' || d == '"' || d == '\'' || d == '<' || d == '>') break;
+      ++i;
+    }
+    t.name_len = i - t.name_pos;
+    t.end = i;
+    std::size_t j = i;
+    while (j < n && IsXmlSpace(s[j])) ++j;
+    if (j < n && s[j] == '=') {
+      ++j;
+      while (j < n && IsXmlSpace(s[j])) ++j;
+      t.has_value = true;
+      if (j < n && (s[j] == '"' || s[j] == '\'')) {
+        t.quoted = true;
+        const std::size_t close = s.find(s[j], j + 1);
+        t.value_pos = j + 1;
+        t.value_len = (close == std::string_view::npos ? n : close) - t.value_pos;
+        t.end = close == std::string_view::npos ? n : close + 1;
+      } else {
+        t.value_pos = j;
+        while (j < n && !IsXmlSpace(s[j]) && s[j] != '>' && s[j] != '<') ++j;
+        t.value_len = j - t.value_pos;
+        t.end = j;
+      }
+      i = t.end;
+    }
+    if (visit(t)) return std::string_view::npos;
+  }
+  return n;
+}
+
+// Finds the first attribute of a start tag's attribute text whose name equals name exactly.
+bool FindAttribute(std::string_view body, std::string_view name, AttributeToken& token);
 
 inline char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
