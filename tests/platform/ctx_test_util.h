@@ -51,6 +51,8 @@ inline std::string ReadFile(const std::string& path) {
   return out;
 }
 
+inline void CreateFolder(const std::string& path) { std::filesystem::create_directories(path); }
+
 inline bool Exists(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0;
