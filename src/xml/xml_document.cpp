@@ -27,18 +27,48 @@ constexpr std::uint8_t kIllFormed = 2;     // start tag without a matching end t
 constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
 
 // One element of the index. Positions are byte offsets into the UTF-8 text; links are
-// indexes into the index, 0 meaning none (entry 0 stands for the document itself).
+// indexes into the index, 0 meaning none (entry 0 stands for the document itself). Kept
+// small and trivial: large documents have millions of these.
 struct Entry {
-  std::size_t start = 0;    // the '<' of the start tag
-  std::size_t length = 0;   // start tag through end tag; the start tag alone when empty or ill-formed
-  std::size_t tag_len = 0;  // the start tag, brackets included
-  std::uint32_t name_len = 0;
-  std::uint32_t parent = 0;
-  std::uint32_t first_child = 0;
-  std::uint32_t last_child = 0;
-  std::uint32_t prev = 0;
-  std::uint32_t next = 0;
-  std::uint8_t flags = 0;
+  std::uint32_t start;    // the '<' of the start tag
+  std::uint32_t length;   // start tag through end tag; the start tag alone when empty or ill-formed
+  std::uint32_t tag_len;  // the start tag, brackets included
+  std::uint32_t name_len;
+  std::uint32_t parent;
+  std::uint32_t first_child;
+  std::uint32_t last_child;
+  std::uint32_t prev;
+  std::uint32_t next;
+  std::uint8_t flags;
+};
+
+// Offsets are 32-bit; no file of ours comes near this.
+constexpr std::size_t kMaxTextBytes = std::size_t{1} << 30;
+
+// The element index, in pages of 65536 entries: growing never copies or moves entries, and
+// pages are reused when the same document is parsed again.
+class ElementIndex {
+ public:
+  static constexpr std::uint32_t kPageBits = 16;
+  static constexpr std::uint32_t kPageSize = std::uint32_t{1} << kPageBits;
+
+  void Reset() {
+    size_ = 0;
+    Add(Entry{});
+  }
+  std::uint32_t size() const { return size_; }
+  Entry& operator[](std::uint32_t i) { return pages_[i >> kPageBits][i & (kPageSize - 1)]; }
+  const Entry& operator[](std::uint32_t i) const { return pages_[i >> kPageBits][i & (kPageSize - 1)]; }
+  std::uint32_t Add(const Entry& e) {
+    const std::uint32_t page = size_ >> kPageBits;
+    if (page == pages_.size()) pages_.push_back(std::make_unique_for_overwrite<Entry[]>(kPageSize));
+    (*this)[size_] = e;
+    return size_++;
+  }
+
+ private:
+  std::vector<std::unique_ptr<Entry[]>> pages_;
+  std::uint32_t size_ = 0;
 };
 
 bool IsNameStart(char c) {
@@ -62,7 +92,9 @@ bool EndsTagName(char c) {
   return xml::IsXmlSpace(c) || c == '/' || c == '>' || c == '<' || c == '=' || c == '"' || c == '\'';
 }
 
-void AddOffset(std::size_t& v, std::ptrdiff_t d) { v = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(v) + d); }
+void AddOffset(std::uint32_t& v, std::ptrdiff_t d) {
+  v = static_cast<std::uint32_t>(static_cast<std::ptrdiff_t>(v) + d);
+}
 
 struct FileCloser {
   void operator()(std::FILE* f) const {
@@ -97,7 +129,7 @@ T Guarded(T fallback, F&& f) {
 struct XmlDocument::Impl {
   std::string text;
   xml::ResultLog log;
-  std::vector<Entry> index;
+  ElementIndex index;
   std::uint32_t parent = 0;
   std::uint32_t current = 0;
   std::uint32_t child = 0;
@@ -105,7 +137,7 @@ struct XmlDocument::Impl {
   Impl() { ResetIndex(); }
 
   void ResetIndex() {
-    index.assign(1, Entry{});
+    index.Reset();
     parent = current = child = 0;
   }
 
@@ -192,22 +224,21 @@ struct XmlDocument::Impl {
     for (std::size_t d = k + 1; d < s.open.size(); ++d) Flatten(s.open[d]);
     while (s.open.size() > k + 1) Pop(s);
     Entry& e = index[s.open.back()];
-    e.length = tag_end - e.start;
+    e.length = static_cast<std::uint32_t>(tag_end - e.start);
     Pop(s);
   }
 
   std::uint32_t AddEntry(std::size_t start, std::size_t tag_len, std::size_t name_len, std::uint32_t parent_pos,
                          std::uint32_t after) {
-    const auto pos = static_cast<std::uint32_t>(index.size());
-    Entry e;
-    e.start = start;
-    e.tag_len = tag_len;
-    e.length = tag_len;
+    Entry e{};
+    e.start = static_cast<std::uint32_t>(start);
+    e.tag_len = static_cast<std::uint32_t>(tag_len);
+    e.length = e.tag_len;
     e.name_len = static_cast<std::uint32_t>(name_len);
     e.parent = parent_pos;
     e.prev = after;
     e.next = after != 0 ? index[after].next : index[parent_pos].first_child;
-    index.push_back(e);
+    const std::uint32_t pos = index.Add(e);
     if (e.next != 0) {
       index[e.next].prev = pos;
     } else {
@@ -429,6 +460,7 @@ struct XmlDocument::Impl {
       if (dangling) pos = base + last.end;
       replacement = (dangling ? "\"\" " : " ") + std::string(name) + "=" + quoted;
     }
+    if (text.size() + replacement.size() > kMaxTextBytes) return false;
     text.replace(pos, old_len, replacement);
     const auto delta = static_cast<std::ptrdiff_t>(replacement.size()) - static_cast<std::ptrdiff_t>(old_len);
     AddOffset(index[current].tag_len, delta);
@@ -449,7 +481,7 @@ struct XmlDocument::Impl {
   }
 
   bool AppendElement(std::string_view name) {
-    if (!IsValidName(name)) return false;
+    if (!IsValidName(name) || text.size() + 2 * name.size() + 16 > kMaxTextBytes) return false;
     const std::string element = "<" + std::string(name) + "/>";
     std::uint32_t container = parent;
     std::uint32_t after = current != 0 ? current : index[container].last_child;
@@ -567,6 +599,12 @@ bool XmlDocument::SetDocumentText(std::string_view text) {
   return Guarded(false, [&] {
     if (!impl_) impl_ = std::make_unique<Impl>();
     impl_->log.Clear();
+    if (text.size() > kMaxTextBytes) {
+      impl_->text.clear();
+      impl_->ResetIndex();
+      impl_->log.Add("document_too_large", {{"bytes", std::to_string(text.size())}});
+      return false;
+    }
     xml::RepairUtf8(text, impl_->text);
     return impl_->ParseText();
   });
