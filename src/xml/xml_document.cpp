@@ -45,14 +45,15 @@ struct Entry {
 // Offsets are 32-bit; no file of ours comes near this.
 constexpr std::size_t kMaxTextBytes = std::size_t{1} << 30;
 
-// The element index, in pages of 65536 entries: growing never copies or moves entries, and
-// pages are reused when the same document is parsed again.
+// The element index, in pages of 65536 entries: growing never copies more than one page.
+// The first page grows as needed, so a small document allocates little.
 class ElementIndex {
  public:
   static constexpr std::uint32_t kPageBits = 16;
   static constexpr std::uint32_t kPageSize = std::uint32_t{1} << kPageBits;
 
   void Reset() {
+    pages_.clear();
     size_ = 0;
     Add(Entry{});
   }
@@ -60,14 +61,16 @@ class ElementIndex {
   Entry& operator[](std::uint32_t i) { return pages_[i >> kPageBits][i & (kPageSize - 1)]; }
   const Entry& operator[](std::uint32_t i) const { return pages_[i >> kPageBits][i & (kPageSize - 1)]; }
   std::uint32_t Add(const Entry& e) {
-    const std::uint32_t page = size_ >> kPageBits;
-    if (page == pages_.size()) pages_.push_back(std::make_unique_for_overwrite<Entry[]>(kPageSize));
-    (*this)[size_] = e;
+    if (pages_.empty() || pages_.back().size() == kPageSize) {
+      pages_.emplace_back();
+      if (pages_.size() > 1) pages_.back().reserve(kPageSize);
+    }
+    pages_.back().push_back(e);
     return size_++;
   }
 
  private:
-  std::vector<std::unique_ptr<Entry[]>> pages_;
+  std::vector<std::vector<Entry>> pages_;
   std::uint32_t size_ = 0;
 };
 
@@ -85,6 +88,14 @@ bool IsValidName(std::string_view name) {
     if (!IsNameChar(c)) return false;
   }
   return xml::IsValidUtf8(name);
+}
+
+bool StartsWithNoCase(std::string_view s, std::string_view lower_prefix) {
+  if (s.size() < lower_prefix.size()) return false;
+  for (std::size_t i = 0; i < lower_prefix.size(); ++i) {
+    if (xml::AsciiLower(s[i]) != lower_prefix[i]) return false;
+  }
+  return true;
 }
 
 // Where a tag name read from a document ends; lenient, so odd names still index.
@@ -334,7 +345,7 @@ struct XmlDocument::Impl {
           e = t.find("]]>", i + 9);
           kind = "cdata_section";
           if (e != std::string_view::npos) e += 3;
-        } else if (t.compare(i + 2, 7, "DOCTYPE") == 0) {
+        } else if (StartsWithNoCase(t.substr(i + 2), "doctype")) {  // HTML writes it in lower case
           e = ScanDoctype(t, i + 9);
           kind = "document_type";
         } else {

@@ -150,6 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
         WellFormedCase{"<?xml version='1.0'?><!DOCTYPE r [<!ENTITY x \"a>b\"> <!-- ]> -->]><r><![CDATA[<x>]]><!-- <y> --><?pi <z>?>text</r>",
                        true, ""},
         WellFormedCase{"<r></r  >", true, ""},
+        WellFormedCase{"<!doctype html><r a=\"x>y\" b='<z>'/>", true, ""},
         WellFormedCase{"", false, "no_root_element"},
         WellFormedCase{"just text", false, "no_root_element"},
         WellFormedCase{"<!-- only a comment -->", false, "no_root_element"},
