@@ -9,7 +9,8 @@
 namespace qv {
 namespace {
 
-bool ValidUtf8(const std::string& s) { return DecodeTextFile(s) == s; }
+// Valid UTF-8 decodes to itself; the prefix keeps a leading U+FEFF from reading as a mark.
+bool ValidUtf8(const std::string& s) { return DecodeTextFile("x" + s) == "x" + s; }
 
 TEST(ProfileFile, ReadsLikeTheWindowsProfileFunctions) {
   const ProfileFile file = ProfileFile::Parse(
