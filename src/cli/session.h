@@ -1,0 +1,74 @@
+#pragma once
+// What every quorvexctl command stands on: the catalogue, the HID layer (real or virtual,
+// optionally traced), the device manager with a first scan, the scheduled virtual-mouse
+// events and the device-change follow-up.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "catalog/catalogue.h"
+#include "cli/cli_options.h"
+#include "device/device_manager.h"
+#include "platform/device_watcher.h"
+#include "sim/virtual_mouse.h"
+
+namespace qv::cli {
+
+class Session {
+ public:
+  Session(const GlobalOptions& options, std::ostream& out, std::ostream& err);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Reads the catalogue, builds the HID layer and scans. False (with a message on `err`)
+  // when the program's own files are unusable.
+  bool Open(const std::string& program_folder);
+
+  // Starts the scheduled virtual-mouse events and the device-change follow-up.
+  void StartEvents();
+  // Re-scans when an interface of the catalogue arrived or left since the last call;
+  // true when it did.
+  bool RescanIfChanged();
+
+  // Picks the model to talk to: the remembered current type if still present, else the
+  // first identified device, cable before receiver. 0 when nothing is identified.
+  std::int32_t ChooseCurrent();
+
+  const Catalogue& catalogue() const { return catalogue_; }
+  DeviceManager& manager() { return *manager_; }
+  sim::VirtualMouse* virtual_mouse() { return sim_.get(); }
+  std::string ModelName(std::int32_t type) const;
+  // Interfaces that answered nothing to the information command (a mouse switched off
+  // behind its receiver, for one).
+  std::size_t UnidentifiedCount() const;
+
+ private:
+  void Scan();
+  void RunEvent(const SimEvent& event);
+  void OnDeviceChange(const DeviceChangeEvent& event);
+
+  GlobalOptions options_;
+  std::ostream& out_;
+  std::ostream& err_;
+  Catalogue catalogue_;
+  std::shared_ptr<sim::VirtualMouse> sim_;
+  std::unique_ptr<DeviceManager> manager_;
+  DeviceWatcher watcher_;
+  std::atomic<bool> changed_{false};
+  std::atomic<bool> stop_{false};
+  std::thread scheduler_;
+  std::mutex pending_mutex_;
+  std::vector<DeviceChangeEvent> pending_;  // device changes not yet followed up
+};
+
+// "V1.03" for release number 0x0103: first digit and last two of its hexadecimal form.
+std::string FirmwareText(std::uint32_t release);
+
+}  // namespace qv::cli

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/cli_options.h"
+#include "cli/commands.h"
+#include "platform/folders.h"
+
+namespace qv::cli {
+namespace {
+
+struct CliRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+CliRun RunCli(std::vector<const char*> args) {
+  args.insert(args.begin(), "quorvexctl");
+  GlobalOptions options;
+  std::string error;
+  CliRun run;
+  if (!ParseGlobalOptions(static_cast<int>(args.size()), args.data(), options, error)) {
+    run.status = kExitUsage;
+    run.err = error;
+    return run;
+  }
+  std::ostringstream out, err;
+  std::atomic<bool> interrupted{false};
+  run.status = RunCommand(options, ProgramFolder(), out, err, interrupted);
+  run.out = out.str();
+  run.err = err.str();
+  return run;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(CliList, DefaultSimulationShowsTheReceiverModel) {
+  const CliRun run = RunCli({"--simulate", "list"});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  const auto lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 1u) << run.out;
+  EXPECT_NE(lines[0].find("Quorvex Strix Pro"), std::string::npos);
+  EXPECT_NE(lines[0].find("type=120"), std::string::npos);
+  EXPECT_NE(lines[0].find("connection=receiver"), std::string::npos);
+  EXPECT_NE(lines[0].find("state=online"), std::string::npos);
+  EXPECT_TRUE(std::regex_search(lines[0], std::regex("firmware=V[0-9A-F]\\.[0-9A-F]{2}")));
+  EXPECT_TRUE(std::regex_search(lines[0], std::regex("battery=[0-9]+ ")));
+}
+
+TEST(CliList, CableAndSeparateModelsAreListedOnePerDevice) {
+  const CliRun run = RunCli({"--simulate=111:wired,125:wired", "list"});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  const auto lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 2u) << run.out;
+  EXPECT_NE(run.out.find("type=111"), std::string::npos);
+  EXPECT_NE(run.out.find("type=125"), std::string::npos);
+  EXPECT_EQ(run.out.find("connection=receiver"), std::string::npos);
+}
+
+TEST(CliList, MouseSwitchedOffBehindItsReceiverIsNoDevice) {
+  const CliRun run = RunCli({"--simulate=121:receiver-off", "list"});
+  EXPECT_EQ(run.status, kExitNoDevice);
+  EXPECT_TRUE(run.out.empty());
+  EXPECT_EQ(Lines(run.err).size(), 1u);
+  EXPECT_NE(run.err.find("switched on"), std::string::npos);
+}
+
+TEST(CliInfo, ReportsTheDeviceInformationOfTheCurrentModel) {
+  const CliRun run = RunCli({"--simulate=122:wired", "info"});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  EXPECT_NE(run.out.find("Quorvex Vireo"), std::string::npos);
+  EXPECT_TRUE(std::regex_search(run.out, std::regex("model code: +VR22")));
+  EXPECT_TRUE(std::regex_search(run.out, std::regex("connection: +wired")));
+  EXPECT_TRUE(std::regex_search(run.out, std::regex("connected: +1")));
+}
+
+TEST(CliWatch, PrintsScheduledReportsInOrder) {
+  const CliRun run = RunCli({"--simulate=120:receiver", "--sim-events",
+                          "0.1:dpi,0.3:off,0.5:on,0.7:battery=40", "watch", "--seconds", "1.2"});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  const auto lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 4u) << run.out;
+  EXPECT_TRUE(std::regex_match(lines[0], std::regex("dpi count=[1-6] index=[0-5]"))) << lines[0];
+  EXPECT_EQ(lines[1], "connection connected=0");
+  EXPECT_TRUE(std::regex_match(lines[2], std::regex("connection connected=1 battery=[0-9]+ state=[0-9]+")))
+      << lines[2];
+  EXPECT_TRUE(std::regex_match(lines[3], std::regex("connection connected=1 battery=40 state=[0-9]+")))
+      << lines[3];
+}
+
+TEST(CliWatch, FollowsUnplugAndPlug) {
+  const CliRun run = RunCli({"--simulate=111:wired", "--sim-events",
+                          "0.1:unplug-cable,0.3:plug-cable,0.6:dpi", "watch", "--seconds", "1"});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  const auto lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 3u) << run.out;
+  EXPECT_EQ(lines[0].rfind("device removed ", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find("VID_1209&PID_0A60&MI_02"), std::string::npos);
+  EXPECT_EQ(lines[1].rfind("device arrived ", 0), 0u) << lines[1];
+  EXPECT_TRUE(std::regex_match(lines[2], std::regex("dpi count=[1-6] index=[0-5]"))) << lines[2];
+}
+
+TEST(CliWatch, ReceiverMouseSwitchedOnIsIdentifiedByItsReport) {
+  const CliRun run = RunCli({"--simulate=121:receiver-off", "--sim-events", "0.2:on,0.5:dpi", "watch",
+                          "--seconds", "1"});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  const auto lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 2u) << run.out;
+  EXPECT_EQ(lines[0].rfind("connection connected=1", 0), 0u);
+  EXPECT_EQ(lines[1].rfind("dpi count=", 0), 0u);
+}
+
+TEST(CliUsage, BadInputIsAUsageErrorWithOneLine) {
+  const std::vector<std::vector<const char*>> cases = {
+      {"frobnicate"}, {}, {"list", "extra"}, {"--simulate", "watch", "--seconds", "x"},
+      {"--simulate", "watch", "--bogus"}, {"--simulate=999:wired", "list"}};
+  for (const auto& args : cases) {
+    const CliRun run = RunCli(args);
+    const int expected = (args.size() == 2 && std::string(args[0]) == "--simulate=999:wired")
+                             ? kExitNoDevice
+                             : kExitUsage;
+    EXPECT_EQ(run.status, expected) << (args.empty() ? "(none)" : args[0]);
+    EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+  }
+}
+
+TEST(CliUsage, HelpForEveryCommand) {
+  for (const char* command : {"list", "info", "watch"}) {
+    const CliRun run = RunCli({command, "--help"});
+    EXPECT_EQ(run.status, kExitOk);
+    EXPECT_NE(run.out.find(std::string("quorvexctl [global options] ") + command),
+              std::string::npos);
+  }
+  const CliRun run = RunCli({"--help"});
+  EXPECT_EQ(run.status, kExitOk);
+  EXPECT_NE(run.out.find("--sim-events"), std::string::npos);
+}
+
+// The trace goes to the real standard error, so this runs the program itself.
+TEST(CliTrace, EveryLineIsDirectionAndHexBytes) {
+  const std::string exe = ProgramFolder() + "quorvexctl";
+  ASSERT_TRUE(std::filesystem::exists(exe));
+  const std::string cmd = exe + " --simulate --hid-trace info 2>&1 >/dev/null";
+  std::FILE* pipe = popen(cmd.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string text;
+  char buf[4096];
+  while (std::size_t n = std::fread(buf, 1, sizeof buf, pipe)) text.append(buf, n);
+  EXPECT_EQ(pclose(pipe), 0);
+  const auto lines = Lines(text);
+  ASSERT_GE(lines.size(), 2u);
+  const std::regex shape("[WR]( [0-9A-F]{2})+");
+  for (const auto& line : lines) EXPECT_TRUE(std::regex_match(line, shape)) << line;
+  EXPECT_EQ(lines.front().rfind("W 00 10 ", 0), 0u);  // a write starts with its report id
+  bool read_seen = false;
+  for (const auto& line : lines) read_seen = read_seen || line[0] == 'R';
+  EXPECT_TRUE(read_seen);
+}
+
+}  // namespace
+}  // namespace qv::cli
