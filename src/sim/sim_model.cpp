@@ -27,9 +27,9 @@ HardwareFacts Facts(std::uint8_t sensor, std::uint8_t capability, bool wireless,
 
 const std::array<FactsRow, 5>& FactsTable() {
   static const std::array<FactsRow, 5> table{{
-      {"SX20", Facts(150, 0x40, true, true, 0x0105, 0x0102)},
-      {"LN11", Facts(17, 0x00, false, true, 0x0103, 0x0000)},
-      {"SH25", Facts(53, 0x00, true, false, 0x0101, 0x0101)},
+      {"SX20", Facts(149, 0x40, true, true, 0x0105, 0x0102)},
+      {"LN11", Facts(16, 0x00, false, true, 0x0103, 0x0000)},
+      {"SH25", Facts(17, 0x00, true, false, 0x0101, 0x0101)},
       {"VR22", Facts(25, 0x10, true, true, 0x0104, 0x0103)},
       {"VA21", Facts(25, 0x00, true, true, 0x0102, 0x0103)},
   }};

@@ -209,7 +209,7 @@ TEST_F(Commands, FactoryResetAndLightControl) {
 }
 
 TEST_F(Commands, FactoryStagesAreTheSensorsCodesOf400To3200) {
-  // Sensor 150 codes a value v as v/50 - 1.
+  // Sensor 149 codes a value v as v/50 - 1.
   const DpiStages s = ParseDpiStages(Ask(*handle_, BuildGet(kGetDpiStages)));
   EXPECT_EQ(s.count, 4);
   EXPECT_EQ(s.index, 1);

@@ -73,9 +73,9 @@ TEST(DeviceInfo, EveryModelOnEveryConnection) {
     std::uint8_t battery;
   };
   const Case cases[] = {
-      {kStrix, 0x0A5A, false, "SX20", 150, 7, 80}, {kStrix, 0x0A5B, true, "SX20", 150, 7, 80},
-      {kLance, 0x0A60, false, "LN11", 17, 4, 0},   {kShade, 0x0A61, false, "SH25", 53, 4, 80},
-      {kShade, 0x0A62, true, "SH25", 53, 4, 80},   {kVireo, 0x0A63, false, "VR22", 25, 5, 80},
+      {kStrix, 0x0A5A, false, "SX20", 149, 7, 80}, {kStrix, 0x0A5B, true, "SX20", 149, 7, 80},
+      {kLance, 0x0A60, false, "LN11", 16, 4, 0},   {kShade, 0x0A61, false, "SH25", 17, 4, 80},
+      {kShade, 0x0A62, true, "SH25", 17, 4, 80},   {kVireo, 0x0A63, false, "VR22", 25, 5, 80},
       {kVireo, 0x0A70, true, "VR22", 25, 5, 80},   {kVireoAir, 0x0A70, true, "VA21", 25, 4, 80},
   };
   for (const Case& c : cases) {
