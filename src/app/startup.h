@@ -40,4 +40,8 @@ struct StartupResult {
 // Fills `context` (application name, folders, languages, current language).
 StartupResult RunStartup(const StartupOptions& options, AppContext& context = AppContext::Get());
 
+// The same context without the single-instance guard, for quorvexctl, which may run beside the
+// window. Returns whether config.xml was read.
+bool PrepareContext(const StartupOptions& options, AppContext& context = AppContext::Get());
+
 }  // namespace qv

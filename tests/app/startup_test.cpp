@@ -128,3 +128,20 @@ TEST_F(StartupTest, UnusableSettingsFolderFallsBackTo2052) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST_F(StartupTest, CommandLineToolGetsTheContextBesideARunningWindow) {
+  AppContext window;
+  StartupResult running = RunStartup(Options(), window);
+  ASSERT_EQ(running.outcome, StartupOutcome::kRun);
+  AppContext tool;
+  EXPECT_TRUE(PrepareContext(Options(), tool));
+  EXPECT_EQ(tool.application_name(), "QvCtxTest");
+  EXPECT_EQ(tool.current_language(), 1031);
+  EXPECT_EQ(tool.data_folder(), window.data_folder());
+}
+
+}  // namespace
+}  // namespace qv
