@@ -357,7 +357,12 @@ struct XmlDocument::Impl {
           log.Add(entry);
           s.ill = true;
           const std::size_t close = t.find('>', i + 2);
-          i = close == std::string_view::npos ? i + 2 : close + 1;
+          if (close == std::string_view::npos) {
+            // Nothing ends it: stop here rather than search the rest again for each one.
+            Unterminated(s, "tag");
+            break;
+          }
+          i = close + 1;
           continue;
         }
         if (e == std::string_view::npos) {

@@ -229,6 +229,33 @@ TEST(XmlDocumentRead, DeepNestingAndHostileShapesStayLinear) {
   EXPECT_EQ(siblings, kDepth - 1);
 }
 
+// Each shape repeats a construct that an unwary scanner would re-scan to the end of the
+// text; with a quadratic scan one of these takes minutes instead of milliseconds.
+TEST(XmlDocumentRead, HostileRepetitionsAreScannedOnce) {
+  constexpr int kRepeat = 200000;
+  const std::vector<std::string> units = {"<!x", "<a x=1 ", "</a", "<", "<a '", "<!-", "<![", "<a>", "</b>"};
+  for (const std::string& unit : units) {
+    std::string text;
+    for (int i = 0; i < kRepeat; ++i) text += unit;
+    XmlDocument doc;
+    doc.SetDocumentText(text);
+    EXPECT_LE(doc.GetResult().size(), 1000u) << unit;
+  }
+
+  // One start tag with a huge number of attributes, and values full of ampersands.
+  std::string tag = "<r";
+  for (int i = 0; i < kRepeat; ++i) tag += " a" + std::to_string(i) + "='&&&&#&#x&amp'";
+  tag += " last='1'/>";
+  XmlDocument doc;
+  ASSERT_TRUE(doc.SetDocumentText(tag));
+  ASSERT_TRUE(doc.FindElement("r"));
+  EXPECT_EQ(doc.GetAttribute("last"), "1");
+  EXPECT_EQ(doc.GetAttribute("a7"), "&&&&#&#x&amp");  // none of these is a reference
+  EXPECT_EQ(doc.GetAttribute("missing"), "");
+  ASSERT_TRUE(doc.SetAttribute("missing", "now set"));
+  EXPECT_EQ(doc.GetAttribute("missing"), "now set");
+}
+
 TEST(XmlDocumentRead, ManySiblings) {
   constexpr int kCount = 100000;
   std::string text = "<r>";
