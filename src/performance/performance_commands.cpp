@@ -1,0 +1,116 @@
+#include "performance/performance_commands.h"
+
+#include <algorithm>
+
+#include "core/model_selection.h"
+#include "device/device_manager.h"
+#include "store/config_store.h"
+
+namespace qv::performance {
+namespace {
+
+std::int32_t Stored(DeviceContext& context, std::string_view key) {
+  return context.store.GetConfigInt(context.profile(), key);
+}
+
+// A byte field of a report takes the low 8 bits of the stored number.
+std::uint8_t StoredByte(DeviceContext& context, std::string_view key) {
+  return static_cast<std::uint8_t>(Stored(context, key) & 0xFF);
+}
+
+bool Send(DeviceContext& context, protocol::Request request) {
+  if (context.devices.Transact(request.bytes, request.length)) return true;
+  OnCommandFailure(context);
+  return false;
+}
+
+}  // namespace
+
+DpiScale CurrentDpiScale(const DeviceContext& context) {
+  return DpiScale::For(context.state.sensor_code(), context.state.current_device_type());
+}
+
+protocol::DpiStages StoredDpiStages(DeviceContext& context) {
+  const DpiScale scale = CurrentDpiScale(context);
+  // The limits read-back left in the state; before any read-back there are none yet, and
+  // clamping into [0, 0] would send every stage as the lowest code, so the scale's own apply.
+  int minimum = context.state.min_dpi();
+  int maximum = context.state.max_dpi();
+  if (maximum <= 0 || minimum > maximum) {
+    minimum = scale.minimum();
+    maximum = scale.maximum();
+  }
+  protocol::DpiStages stages;
+  stages.count = StoredByte(context, config_key::kDpiCount);
+  stages.index = StoredByte(context, config_key::kDpiIndex);
+  for (std::size_t i = 0; i < protocol::kDpiStageCount; ++i) {
+    const int value = std::clamp<int>(Stored(context, DpiValueKey(static_cast<int>(i))), minimum, maximum);
+    stages.codes[i] = scale.DeviceCode(value);
+  }
+  return stages;
+}
+
+protocol::DpiColours StoredDpiColours(DeviceContext& context) {
+  protocol::DpiColours colours;
+  for (std::size_t i = 0; i < protocol::kDpiStageCount; ++i)
+    colours.colours[i] = static_cast<std::uint32_t>(Stored(context, DpiRgbKey(static_cast<int>(i))));
+  return colours;
+}
+
+protocol::SensorOptions StoredSensorOptions(DeviceContext& context) {
+  return {StoredByte(context, config_key::kLiftoffHeight), StoredByte(context, config_key::kSensorFlag)};
+}
+
+protocol::PowerOptions StoredPowerOptions(DeviceContext& context) {
+  return {StoredByte(context, config_key::kSleepLight), StoredByte(context, config_key::kMoveWakeup),
+          StoredByte(context, config_key::kMoveCloseLight), StoredByte(context, config_key::kButtonRespondTime)};
+}
+
+std::uint8_t StoredReportRate(DeviceContext& context) { return StoredByte(context, config_key::kReportRate); }
+
+bool SendDpiStages(DeviceContext& context) {
+  return Send(context, protocol::BuildSetDpiStages(StoredDpiStages(context)));
+}
+
+bool SendDpiColours(DeviceContext& context) {
+  return Send(context, protocol::BuildSetDpiColours(StoredDpiColours(context)));
+}
+
+bool SendReportRate(DeviceContext& context) {
+  return Send(context, protocol::BuildSetReportRate(StoredReportRate(context)));
+}
+
+bool SendLiftOffAndSensor(DeviceContext& context) {
+  return Send(context, protocol::BuildSetSensorOptions(StoredSensorOptions(context)));
+}
+
+bool SendPowerOptions(DeviceContext& context) {
+  return Send(context, protocol::BuildSetPowerOptions(StoredPowerOptions(context)));
+}
+
+bool SendAllPerformance(DeviceContext& context) {
+  bool ok = SendDpiStages(context);
+  ok = SendDpiColours(context) && ok;
+  ok = SendReportRate(context) && ok;
+  ok = SendLiftOffAndSensor(context) && ok;
+  ok = SendPowerOptions(context) && ok;
+  return ok;
+}
+
+bool ResetDpiStages(DeviceContext& context) {
+  const bool defaults = ApplyFactoryValues(context, /*dpi_only=*/true);
+  context.pages.RefreshDpiPage();
+  bool ok = SendDpiStages(context);
+  ok = SendDpiColours(context) && ok;
+  return defaults && ok;
+}
+
+void OnCommandFailure(DeviceContext& context) {
+  if (context.devices.CurrentConnection() != 1) return;
+  if (!context.state.pages_shown()) {
+    context.state.set_pages_shown(true);
+    context.pages.SetConnected(true);
+  }
+}
+
+}  // namespace qv::performance
