@@ -1,0 +1,562 @@
+#include "app/device_main_dlg.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "app/ui_message_box.h"
+#include "i18n/language_text.h"
+#include "platform/app_context.h"
+
+extern char** environ;
+
+namespace qv {
+namespace {
+
+// How the window answers a control id.
+enum class RouteKind { kSelf, kPage, kNothing };
+
+struct RouteEntry {
+  int first;
+  int last;
+  RouteKind kind;
+  PageOwner page;
+  bool any_code;  // the handler sees every notification, not only activation
+};
+
+constexpr RouteEntry R(int first, int last, RouteKind kind, PageOwner page = PageOwner::kKeys,
+                       bool any_code = false) {
+  return {first, last, kind, page, any_code};
+}
+constexpr RouteEntry Self(int id, bool any_code = false) {
+  return R(id, id, RouteKind::kSelf, PageOwner::kKeys, any_code);
+}
+constexpr RouteEntry Page(int first, int last, PageOwner page, bool any_code = false) {
+  return R(first, last, RouteKind::kPage, page, any_code);
+}
+constexpr RouteEntry Page(int id, PageOwner page, bool any_code = false) {
+  return Page(id, id, page, any_code);
+}
+
+using P = PageOwner;
+constexpr RouteEntry kRoutes[] = {
+    Self(ctl::kTitleLink), Self(ctl::kClose), Self(ctl::kMinimize), Self(ctl::kSettings),
+    Self(ctl::kMaximize), Page(45, P::kProfile), Page(46, P::kFactoryReset),
+    Page(250, P::kFactoryReset), Page(277, P::kFactoryReset), Self(ctl::kTabBar, true),
+    Self(ctl::kDeviceList), Self(ctl::kListPrevious), Self(ctl::kListNext),
+    // Key page.
+    Page(67, P::kKeys), Page(68, P::kKeys), Page(71, P::kKeys), Page(73, P::kKeys),
+    Page(75, P::kKeys), Page(77, P::kKeys), Page(79, P::kKeys), Page(81, P::kKeys),
+    Page(83, P::kKeys), Page(85, P::kKeys), Page(87, P::kKeys), Page(89, P::kKeys),
+    Page(91, P::kKeys), Page(98, P::kKeys), Page(106, 108, P::kKeys), Page(93, P::kKeys, true),
+    Page(102, P::kKeys, true), Page(105, P::kKeys, true), R(94, 97, RouteKind::kNothing),
+    // DPI and performance pages.
+    Page(115, P::kPerformance), Page(118, P::kPerformance), Page(120, P::kPerformance),
+    Page(124, 125, P::kPerformance), Page(116, 117, P::kPerformance, true),
+    Page(139, P::kPerformance, true), Page(129, 130, P::kPerformance),
+    Page(134, 136, P::kPerformance), Page(143, 145, P::kPerformance),
+    Page(149, P::kMouseSettings),
+    // Macro page.
+    Page(156, P::kMacros, true), Page(166, P::kMacros, true), Page(178, P::kMacros, true),
+    Page(184, P::kMacros, true), Page(187, P::kMacros, true), Page(157, 158, P::kMacros),
+    Page(167, 169, P::kMacros), Page(172, P::kMacros), Page(174, 176, P::kMacros),
+    Page(181, 183, P::kMacros), Page(186, P::kMacros), Page(188, P::kMacros),
+    Page(190, 191, P::kMacros),
+    // Light page.
+    Page(197, P::kLight), Page(201, P::kLight), Page(209, 216, P::kLight),
+    Page(204, P::kLight, true), Page(207, P::kLight, true), Page(226, P::kLight, true),
+    Page(231, 233, P::kLight, true), R(218, 224, RouteKind::kNothing),
+    // Application options and update.
+    Page(248, 249, P::kOptions), Page(259, P::kOptions), Page(265, 266, P::kOptions),
+    Page(273, P::kOptions), Page(276, P::kOptions), Page(279, P::kOptions),
+    Page(281, 282, P::kOptions), Page(286, 287, P::kOptions),
+    Self(ctl::kWebsiteLink), Self(ctl::kFeedbackLink), Self(ctl::kQaLink),
+};
+
+const RouteEntry* FindRoute(int id) {
+  for (const RouteEntry& r : kRoutes)
+    if (id >= r.first && id <= r.last) return &r;
+  return nullptr;
+}
+
+// Controls whose title or tooltip is a language text, re-applied when the language changes.
+struct TextBinding {
+  int control;
+  int text;
+  bool tooltip;
+};
+constexpr TextBinding kTextBindings[] = {
+    {ctl::kTitleText, 1, false},       {ctl::kSubtitleText, 2, false},
+    {ctl::kClose, 5, true},            {ctl::kMaximize, 7, true},
+    {ctl::kMinimize, 6, true},         {ctl::kSettings, 11, true},
+    {ctl::kDeviceStateHint, 61, false}, {ctl::kProfileButton, 558, false},
+    {ctl::kNoDeviceText, 50, false},   {ctl::kMouseVersion, 551, false},
+    {ctl::kReceiverVersion, 552, false}, {ctl::kVersionCaption, 558, false},
+    {ctl::kMouseUpdateStatus, 580, false}, {ctl::kReceiverUpdateStatus, 580, false},
+    {ctl::kMouseFirmwareButton, 578, false}, {ctl::kReceiverFirmwareButton, 578, false},
+    {ctl::kFactoryResetButton, 558, false},
+};
+
+bool SpawnXdgOpen(const std::string& url) {
+  // No shell: the address is one argument, whatever it holds.
+  std::string program = "xdg-open";
+  std::vector<char*> argv = {program.data(), const_cast<char*>(url.c_str()), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+    return false;
+  // xdg-open hands over to the browser and ends soon; reap it so no zombie is left.
+  std::thread([pid] {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+  }).detach();
+  return true;
+}
+
+}  // namespace
+
+struct DeviceMainDlg::InstanceLink {
+  std::mutex mutex;
+  DeviceMainDlg* window = nullptr;
+};
+
+DeviceMainDlg::DeviceMainDlg(MainWindowOptions options)
+    : options_(std::move(options)),
+      manager_(options_.manager ? options_.manager : &DeviceManager::Instance()),
+      features_(options_.features ? options_.features : &default_features_) {}
+
+DeviceMainDlg::~DeviceMainDlg() {
+  CloseDialog();
+  // A job that outlived the stop wait still uses this window: wait for it before the members go.
+  worker_.Join();
+  tray_.Remove();
+}
+
+std::string DeviceMainDlg::Text(int id) const { return LookupText(id); }
+
+bool DeviceMainDlg::CreateMain() {
+  if (Create(nullptr, AppContext::Get().application_name(), kPopupStyle, 0,
+             {0, 0, kWidth, kHeight}) == 0)
+    return false;
+  CenterWindow();
+  return true;
+}
+
+int DeviceMainDlg::RunMain(bool hidden) {
+  if (!IsCreated() && !CreateMain()) return DUI::kIdCancel;
+  const int result = ShowModal(hidden ? 0 : 1);
+  CloseDialog();
+  return result;
+}
+
+// ---- initialisation and shutdown --------------------------------------------------------
+
+int DeviceMainDlg::OnInitDialog() {
+  AppContext& context = AppContext::Get();
+  const std::string program = context.program_folder();
+  // The catalogue comes first: the device list and the version line are built from it.
+  catalogue_ = ReadCatalogue(CataloguePath(program), program + "skins/", Text(17));
+  catalogue_copy_ = catalogue_.entries;
+
+  DUI::MDialog::OnInitDialog();  // InitUI, UISize
+
+  std::uintptr_t icon = 0;
+  const std::string theme = DUI::Manager::GetTheme();
+  for (const std::string& path :
+       {program + "Quorvex.ico", program + "skins/Quorvex.ico",
+        program + "skins/" + theme + "/Quorvex.ico"}) {
+    if ((icon = DUI::MRender::LoadIconFromFile(path)) != 0) break;
+  }
+  tray_.Add(icon, context.application_name());
+  SetIcon(icon);
+
+  Features().CreatePopups(*this);
+  context.WriteSetting("DeviceType", 101);
+
+  manager_->ClearCatalogue();
+  for (const CatalogueEntry& e : catalogue_copy_) manager_->AddCatalogueEntry(e);
+  RegisterForDeviceChanges();
+
+  QueueTask(task::kStartScan);
+  QueueTask(task::kSoftwareCheck);
+  StartWorker();
+  SetMTimer(10);
+  return 1;
+}
+
+void DeviceMainDlg::CloseDialog() {
+  if (closed_.exchange(true)) return;
+  {
+    std::lock_guard lock(instance_mutex_);
+    if (instance_link_) {
+      std::lock_guard link(instance_link_->mutex);
+      instance_link_->window = nullptr;
+    }
+  }
+  if (options_.events) options_.events->Stop();
+  StopWorker();
+  tray_.Remove();
+  catalogue_copy_.clear();
+  Features().ClosePopups();
+  save_wait_.CloseDialog();
+  DestroyWindow();
+}
+
+void DeviceMainDlg::ConnectInstance(SingleInstance& instance) {
+  std::shared_ptr<InstanceLink> link;
+  {
+    std::lock_guard lock(instance_mutex_);
+    if (!instance_link_) {
+      instance_link_ = std::make_shared<InstanceLink>();
+      instance_link_->window = closed_ ? nullptr : this;
+    }
+    link = instance_link_;
+  }
+  // The handler runs on the listener's thread; it only posts, and only while the window lives.
+  instance.SetHandler([link](InstanceRequest request) {
+    std::lock_guard lock(link->mutex);
+    if (link->window == nullptr) return;
+    if (request == InstanceRequest::kActivate)
+      link->window->PostMessage(kMsgActivateInstance);
+    else
+      link->window->PostMessage(kMsgEnd, 0, kEndMagic);
+  });
+}
+
+// ---- building and layout ----------------------------------------------------------------
+
+void DeviceMainDlg::InitUI() {
+  DUI::Manager::SetFontName(DUI::Manager::kDefaultFont);
+  LoadBKImage("main_bkg.png");
+  const DUI::Rect none{};
+  CreateControl("MPicture", ctl::kTitleBar, none, "img_area_caption.png");
+  CreateControl("MPicture", ctl::kBottomBar, none, "img_area_caption.png");
+  CreateControl("MText", ctl::kTitleText, none);
+  CreateControl("MText", ctl::kSubtitleText, none);
+  CreateControl("MButton", ctl::kTitleLink, none);
+  CreateControl("CImageButton", ctl::kClose, none, "sysbtn_close.png");
+  CreateControl("CImageButton", ctl::kMaximize, none, "sysbtn_maximize.png");
+  CreateControl("CImageButton", ctl::kMinimize, none, "sysbtn_min.png");
+  CreateControl("CImageButton", ctl::kSettings, none, "sysbtn_setting.png");
+  if (auto* version = CreateControlAs<DUI::MText>("MText", ctl::kVersionText, none))
+    version->SetTitle(catalogue_.version_title);
+  if (auto* bottom = CreateControlAs<DUI::MText>("MText", ctl::kBottomText, none)) {
+    bottom->SetAlignment(1);
+    bottom->SetTitle(catalogue_.software.copyright_info);
+  }
+
+  // Device column.
+  CreateControl("MPicture", ctl::kDeviceColumn, none, "img_area.png");
+  CreateControl("MPicture", ctl::kLogo, none, "logo.png");
+  if (auto* battery = CreateControlAs<DUI::BatteryCtrl>("BatteryCtrl", ctl::kBattery, none))
+    battery->SetImages("icon/icon_battery_bkg.png", "icon/icon_charge.png",
+                       "icon/icon_batteryvalue.png");
+  CreateControl("MText", ctl::kDeviceState, none, "img_area.png");
+  CreateControl("MText", ctl::kDeviceStateHint, none);
+  if (auto* profile = CreateControlAs<DUI::CIconButton>("CIconButton", ctl::kProfileButton, none,
+                                                        "img_button.png"))
+    profile->SetIconImage("icon/icon_arrow_up.png", 1);
+
+  // Tab bar and the pages. The home page sits outside the page area so that it stays when the
+  // device pages are hidden.
+  auto* tabs = CreateControlAs<DUI::MTabCtrl>("MTabCtrl", ctl::kTabBar, none, "img_tab_bkg.png");
+  DUI::CArea* page_area = CreateArea(ctl::kPageArea, none);
+  for (const TabItemInfo& item : kTabItems) {
+    DUI::MControl* parent = item.id == 1 ? nullptr : page_area;
+    DUI::CArea* page = CreateArea(ctl::kPageBase + item.id, none, {}, parent);
+    if (tabs) {
+      const int index = tabs->AddItem(item.id, item.icon, Text(item.text), 190, 60);
+      tabs->SetItemPage(index, page);
+    }
+  }
+  if (tabs) tabs->SetSelectItem(0);
+
+  // Home page.
+  DUI::CArea* home = GetControlAs<DUI::CArea>(ctl::kPageBase + 1);
+  if (auto* list = CreateControlAs<DUI::CDeviceList>("CDeviceList", ctl::kDeviceList, none,
+                                                     "area_device.png", home)) {
+    list->SetBatteryBkg("icon/icon_battery_bkg.png");
+    list->SetBatteryIcon("icon/icon_batteryvalue.png", "icon/icon_charge.png");
+    list->SetDevModeImage("device_mode.png");
+    list->SetVersionDesc(Text(15));
+    for (const ModelEntry& m : catalogue_.models)
+      list->AddDevice(m.name, m.device_type, m.image_path);
+    list->SetVisible(false);
+  }
+  CreateControl("CImageButton", ctl::kListPrevious, none, "img_btn_pre.png", home);
+  CreateControl("CImageButton", ctl::kListNext, none, "img_btn_next.png", home);
+  CreateControl("MPicture", ctl::kNoDevicePicture, none, "img_nodevice.png", home);
+  CreateControl("MText", ctl::kNoDeviceText, none, {}, home);
+
+  // Tab 7: the version area and the factory reset.
+  DUI::CArea* tab7 = GetControlAs<DUI::CArea>(ctl::kPageBase + 7);
+  CreateControl("CRoundArea", ctl::kTab7Area, none, {}, tab7);
+  for (int id : {ctl::kMouseVersion, ctl::kReceiverVersion, ctl::kVersionCaption,
+                 ctl::kMouseUpdateStatus, ctl::kReceiverUpdateStatus})
+    CreateControl("MText", id, none, {}, tab7);
+  for (int id : {ctl::kMouseFirmwareButton, ctl::kReceiverFirmwareButton,
+                 ctl::kFactoryResetButton})
+    CreateControl("MButton", id, none, {}, tab7);
+
+  if (DUI::CArea* settings = CreateArea(ctl::kSettingsPage, none)) settings->SetVisible(false);
+
+  ApplyTexts();
+  SetConnectionTitle(50);
+  ShowDevicePages(false);
+  ShowDeviceList(false);
+  Features().Build(*this);
+}
+
+void DeviceMainDlg::UISize() {
+  const DUI::Rect client = GetClientRect();
+  const int w = client.Width();
+  const int h = client.Height();
+  auto place = [this](int id, DUI::Rect rect) {
+    for (DUI::MControl* c : GetControls(id)) c->SetRect(rect);
+  };
+  place(ctl::kTitleBar, {1, 1, w - 1, 50});
+  place(ctl::kBottomBar, {1, h - 50, w - 1, h - 1});
+  place(ctl::kClose, {w - 50, 10, w - 20, 40});
+  place(ctl::kMinimize, {w - 82, 10, w - 52, 40});
+  place(ctl::kSettings, {w - 114, 10, w - 84, 40});
+  place(ctl::kMaximize, {w - 146, 10, w - 116, 40});
+  place(ctl::kTitleText, {(w - 260) / 2, 10, (w + 260) / 2, 40});
+  place(ctl::kSubtitleText, {60, 10, 260, 40});
+  place(ctl::kTitleLink, {10, 10, 50, 40});
+  place(ctl::kVersionText, {25, h - 38, 225, h - 12});
+  place(ctl::kBottomText, {(w - 800) / 2, h - 38, (w + 800) / 2, h - 12});
+  place(ctl::kDeviceColumn, {1, 50, 201, h - 50});
+  place(ctl::kTabBar, {1, 120, 191, 480});
+  const DUI::Rect pages{200, 80, w - 20, h - 50};
+  place(ctl::kPageArea, pages);
+  place(ctl::kSettingsPage, pages);
+  for (const TabItemInfo& item : kTabItems) place(ctl::kPageBase + item.id, pages);
+
+  // The device column's inner controls follow the window's height.
+  const double scale = h / static_cast<double>(kHeight);
+  auto y = [scale](int at) { return static_cast<int>(at * scale); };
+  place(ctl::kLogo, {25, 60, 175, 110});
+  place(ctl::kDeviceState, {10, y(520), 190, y(560)});
+  place(ctl::kDeviceStateHint, {10, y(560), 190, y(590)});
+  place(ctl::kBattery, {60, y(600), 140, y(630)});
+  place(ctl::kProfileButton, {10, y(650), 190, y(690)});
+
+  // Home page contents, inside the page rectangle.
+  place(ctl::kDeviceList, {pages.left + 60, pages.top + 40, pages.right - 60, pages.bottom - 40});
+  const int mid = (pages.top + pages.bottom) / 2;
+  place(ctl::kListPrevious, {pages.left + 10, mid - 20, pages.left + 50, mid + 20});
+  place(ctl::kListNext, {pages.right - 50, mid - 20, pages.right - 10, mid + 20});
+  const int cx = (pages.left + pages.right) / 2;
+  place(ctl::kNoDevicePicture, {cx - 150, mid - 160, cx + 150, mid + 40});
+  place(ctl::kNoDeviceText, {cx - 300, mid + 60, cx + 300, mid + 90});
+
+  place(ctl::kTab7Area, {pages.left + 20, pages.top + 60, pages.right - 20, pages.top + 300});
+  place(ctl::kMouseVersion, {pages.left + 40, pages.top + 80, pages.left + 400, pages.top + 110});
+  place(ctl::kReceiverVersion,
+        {pages.left + 40, pages.top + 120, pages.left + 400, pages.top + 150});
+  place(ctl::kVersionCaption, {pages.left + 40, pages.top + 170, pages.left + 400, pages.top + 200});
+  place(ctl::kMouseUpdateStatus,
+        {pages.left + 420, pages.top + 80, pages.left + 700, pages.top + 110});
+  place(ctl::kReceiverUpdateStatus,
+        {pages.left + 420, pages.top + 120, pages.left + 700, pages.top + 150});
+  place(ctl::kMouseFirmwareButton,
+        {pages.left + 720, pages.top + 80, pages.left + 860, pages.top + 110});
+  place(ctl::kReceiverFirmwareButton,
+        {pages.left + 720, pages.top + 120, pages.left + 860, pages.top + 150});
+  place(ctl::kFactoryResetButton,
+        {pages.left + 720, pages.top + 170, pages.left + 860, pages.top + 200});
+
+  if (auto* maximize = GetControl(ctl::kMaximize))
+    maximize->SetImage(IsZoomed() ? "sysbtn_restore.png" : "sysbtn_maximize.png");
+}
+
+void DeviceMainDlg::OnMaximize() { DUI::MDialog::OnMaximize(); }
+
+void DeviceMainDlg::ApplyTexts() {
+  for (const TextBinding& b : kTextBindings) {
+    DUI::MControl* c = GetControl(b.control);
+    if (c == nullptr) continue;
+    if (b.tooltip) {
+      c->SetTooltip(Text(b.text));
+    } else if (auto* font = dynamic_cast<DUI::MControlFont*>(c)) {
+      font->SetTitle(Text(b.text));
+    }
+  }
+  if (auto* tabs = GetControlAs<DUI::MTabCtrl>(ctl::kTabBar)) {
+    int index = 0;
+    for (const TabItemInfo& item : kTabItems) tabs->SetItemText(index++, Text(item.text));
+  }
+  if (auto* list = GetControlAs<DUI::CDeviceList>(ctl::kDeviceList)) list->SetVersionDesc(Text(15));
+  SetConnectionTitle(title_text_id_.load());
+}
+
+// ---- control notifications --------------------------------------------------------------
+
+int DeviceMainDlg::OnMessage(int id, int code, int value) { return Route(id, code, value); }
+
+int DeviceMainDlg::Route(int id, int code, int value) {
+  const RouteEntry* route = FindRoute(id);
+  if (route == nullptr) return 0;
+  if (!route->any_code && code != DUI::kNotifyActivate) return 0;
+  switch (route->kind) {
+    case RouteKind::kNothing: return 1;
+    case RouteKind::kPage: return Features().OnPageMessage(route->page, id, code, value);
+    case RouteKind::kSelf: break;
+  }
+  switch (id) {
+    case ctl::kTitleLink:
+    case ctl::kWebsiteLink: OpenUrl(catalogue_.software.website_url); break;
+    case ctl::kFeedbackLink: OpenUrl(catalogue_.software.feedback_url); break;
+    case ctl::kQaLink: OpenUrl(catalogue_.software.qa_url); break;
+    case ctl::kClose: CloseOnButton(); break;
+    case ctl::kMinimize: OnMinimize(); break;
+    case ctl::kMaximize: OnMaximize(); break;
+    case ctl::kSettings: OnSettingsButton(); break;
+    case ctl::kTabBar: {
+      auto* tabs = GetControlAs<DUI::MTabCtrl>(ctl::kTabBar);
+      const int new_id = tabs ? tabs->GetSelectItemId() : -1;
+      if (new_id > 0 && new_id != current_tab_id_.load()) OnTabChanged(new_id);
+      break;
+    }
+    case ctl::kDeviceList: ChooseDevice(); break;
+    case ctl::kListPrevious:
+    case ctl::kListNext:
+      if (auto* list = GetControlAs<DUI::CDeviceList>(ctl::kDeviceList)) list->SetSelectIndex(-1);
+      break;
+    default: break;
+  }
+  return 1;
+}
+
+void DeviceMainDlg::OnTabChanged(int new_id) {
+  if (DUI::MControl* settings = GetControl(ctl::kSettingsPage); settings && settings->IsVisible()) {
+    settings->SetVisible(false);
+    for (int id : {ctl::kTitleText, ctl::kSubtitleText, ctl::kDeviceColumn, ctl::kSettings})
+      if (DUI::MControl* c = GetControl(id)) c->SetVisible(true);
+  }
+  // The device column's frame belongs to the device pages, not to the home page.
+  if (DUI::MControl* column = GetControl(ctl::kDeviceColumn)) column->SetVisible(new_id != 1);
+  current_tab_id_.store(new_id);
+}
+
+void DeviceMainDlg::SelectTab(int index) {
+  auto* tabs = GetControlAs<DUI::MTabCtrl>(ctl::kTabBar);
+  if (tabs == nullptr || !tabs->SetSelectItem(index)) return;
+  const int new_id = tabs->GetSelectItemId();
+  if (new_id > 0 && new_id != current_tab_id_.load()) OnTabChanged(new_id);
+}
+
+void DeviceMainDlg::OnSettingsButton() {
+  for (int id : {ctl::kDeviceColumn, ctl::kTabBar, ctl::kPageArea, ctl::kPageBase + 1,
+                 ctl::kTitleText, ctl::kSubtitleText})
+    if (DUI::MControl* c = GetControl(id)) c->SetVisible(false);
+  if (DUI::MControl* settings = GetControl(ctl::kSettingsPage)) settings->SetVisible(true);
+  Features().OnPageMessage(PageOwner::kOptions, ctl::kSettings, DUI::kNotifyActivate, 0);
+}
+
+void DeviceMainDlg::ShowDevicePages(bool show) {
+  if (!show) SelectTab(0);
+  if (DUI::MControl* tabs = GetControl(ctl::kTabBar)) tabs->SetVisible(show);
+  if (DUI::MControl* area = GetControl(ctl::kPageArea)) area->SetVisible(show);
+}
+
+void DeviceMainDlg::ShowDeviceList(bool show) {
+  for (int id : {ctl::kDeviceList, ctl::kListPrevious, ctl::kListNext})
+    if (DUI::MControl* c = GetControl(id)) c->SetVisible(show);
+  for (int id : {ctl::kNoDevicePicture, ctl::kNoDeviceText})
+    if (DUI::MControl* c = GetControl(id)) c->SetVisible(!show);
+}
+
+void DeviceMainDlg::OpenUrl(const std::string& url) {
+  if (url.empty()) return;  // an address config.xml did not give
+  if (options_.open_url)
+    options_.open_url(url);
+  else
+    SpawnXdgOpen(url);
+}
+
+void DeviceMainDlg::ShowSaveWait() {
+  if (!show_save_wait_.load()) return;
+  if (!save_wait_.EnsureCreated(this)) return;
+  save_wait_.ShowSaveWait();
+}
+
+int DeviceMainDlg::OnNcActivate(bool) { return 0; }
+
+void DeviceMainDlg::OnTimer(int) {}
+
+// ---- closing, tray and window messages --------------------------------------------------
+
+void DeviceMainDlg::CloseOnButton() {
+  const AppContext& context = AppContext::Get();
+  std::int32_t mode = context.ReadSetting("exit_mode");
+  if (mode == 0) mode = context.ReadSetting("exit_mode");
+  if (mode == 1) {
+    ShowWindow(DUI::kSwHide);  // the tray icon stays and brings the window back
+    return;
+  }
+  EndProcess();
+}
+
+void DeviceMainDlg::EndProcess() {
+  tray_.Remove();
+  end_requested_.store(true);
+  if (options_.end_process) {
+    options_.end_process(0);
+    return;
+  }
+  // The modal loop ends and the creator shuts down in order: the worker finishes its job, so
+  // nothing half-written is left on the mouse or in the store.
+  EndModal(DUI::kIdCancel);
+}
+
+void DeviceMainDlg::BringToFront() { DUI::MWindow::BringToFront(); }
+
+void DeviceMainDlg::ShowTrayMenu() {
+  DUI::MenuWnd menu;
+  if (!menu.Create(this, tray_.ClickPoint(), DUI::kWmCommand, 160)) return;
+  menu.AddMenu(Text(12), kCmdExit);
+  menu.TrackMenu();  // the choice arrives as WM_COMMAND through the queue
+}
+
+std::int64_t DeviceMainDlg::OnWindowMessage(unsigned msg, std::int64_t wparam,
+                                            std::int64_t lparam) {
+  switch (msg) {
+    case kWmDeviceChange: return 0;  // events come from the event source
+    case DUI::kWmCommand: {
+      const int command = static_cast<int>(wparam & 0xFFFF);
+      if (command == kCmdExit) {
+        EndProcess();
+        return 0;
+      }
+      if (command == kCmdAbout) return Features().OnFeatureMessage(msg, wparam, lparam);
+      return 0;
+    }
+    case kMsgTray:
+      if (lparam == kWmLButtonDown || lparam == kWmLButtonDblClk)
+        BringToFront();
+      else if (lparam == kWmRButtonUp)
+        ShowTrayMenu();
+      return 0;
+    case kMsgEnd:
+      if (lparam == kEndMagic) EndProcess();
+      return 0;
+    case kMsgUpdateFound:
+    case kMsgDownloadProgress:
+    case kMsgProfileResult:
+      return Features().OnFeatureMessage(msg, wparam, lparam);
+    case kMsgLanguageChanged:
+      ApplyTexts();
+      Features().ApplyTexts();
+      return 0;
+    case kMsgActivateInstance: BringToFront(); return 0;
+    case kMsgCloseTransient: CloseTransientOnUiThread(); return 0;
+    default: break;
+  }
+  if (msg >= kMsgMacroMenuFirst && msg <= kMsgMacroMenuLast)
+    return Features().OnFeatureMessage(msg, wparam, lparam);
+  return DUI::MDialog::OnWindowMessage(msg, wparam, lparam);
+}
+
+}  // namespace qv
