@@ -36,6 +36,8 @@ class SQLiteDB {
   bool IsOpen() const { return db_ != nullptr; }
   // True when the open connection cannot write (read-only file or folder).
   bool IsReadOnly() const;
+  // True while an explicit transaction is open on the connection.
+  bool InTransaction() const;
 
   // Finalizes what statement holds, then prepares sql into it. length < 0: the whole
   // zero-terminated text. 21 when closed or sql is null.
