@@ -1,5 +1,6 @@
 #include "performance/read_back.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "core/dpi_scale.h"
@@ -121,9 +122,10 @@ void StoreDpiStages(DeviceContext& context, std::span<const std::uint8_t> answer
   const DpiScale scale = CurrentDpiScale(context);
   for (std::size_t i = 0; i < protocol::kDpiStageCount; ++i) {
     const int value = scale.ValueOfDeviceCode(stages.codes[i]);
-    // Below 50 (code 0 included) is no value; above the sensor's maximum is not a code this
-    // sensor produces, and storing it would show a DPI the mouse cannot have.
-    if (value < 50 || value > scale.maximum()) continue;
+    // Below 50 (code 0 included) is no value. Outside the sensor's range is not a code this
+    // sensor produces (code 0 of a step-50 sensor reads as 50, below its minimum of 100), and
+    // storing it would show a DPI the mouse cannot have.
+    if (value < std::max(50, scale.minimum()) || value > scale.maximum()) continue;
     Set(context, DpiValueKey(static_cast<int>(i)), value);
   }
 }

@@ -68,7 +68,7 @@ void ApplyDeviceInfo(DeviceContext& context, const protocol::DeviceInfo& info, b
 // that fails its check is not stored; the others of the group are):
 // - report rate: a rate code the program knows (1, 2, 4, 8, 16, 32, 64);
 // - DPI stages: a count of 1 to the model's stage limit, with an index below it; a stage value
-//   (from its device code) of 50 up to the sensor's maximum;
+//   (from its device code) of 50 and the sensor's minimum up to its maximum;
 // - colours: always (three bytes cannot be out of range);
 // - lift-off 1 or 2; the two sensor options always, bit 0x10 of the stored flags kept, since
 //   the mouse does not carry that option;
