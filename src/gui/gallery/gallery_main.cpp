@@ -1,0 +1,75 @@
+// quorvex-gallery: every control kind of the renderer in one demo window.
+//   quorvex-gallery                  show it
+//   quorvex-gallery --shots DIR      save one PNG per page (and a message box) and quit
+#include <QApplication>
+#include <QDir>
+#include <QIcon>
+#include <QTimer>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "gui/gallery_dialog.h"
+#include "gui/qt_modal_host.h"
+#include "gui/renderer.h"
+#include "gui/screenshot.h"
+#include "gui/tray_icon.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("quorvex-gallery"));
+  QApplication::setWindowIcon(qv::gui::AppIcon());
+  qv::gui::Renderer renderer;
+  qv::gui::QtModalHost host(renderer);
+  DUI::Manager::SetHost(&host);
+  renderer.Start();
+
+  QString shots;
+  const QStringList args = QApplication::arguments();
+  const int at = static_cast<int>(args.indexOf(QStringLiteral("--shots")));
+  if (at >= 0 && at + 1 < args.size()) shots = args.at(at + 1);
+
+  std::unique_ptr<qv::gui::GalleryDialog> gallery(qv::gui::CreateGallery());
+  if (shots.isEmpty()) {
+    gallery->ShowModal(1);
+    gallery->DestroyWindow();
+    DUI::Manager::SetHost(nullptr);
+    return 0;
+  }
+
+  QDir().mkpath(shots);
+  static const char* kPages[] = {"home", "keys", "performance", "macros", "lighting", "settings"};
+  int failures = 0;
+  QTimer::singleShot(300, [&] {
+    for (int i = 0; i < 6; ++i) {
+      gallery->ShowPage(i);
+      renderer.PumpNow();
+      QApplication::processEvents();
+      const std::string path = (shots + "/gallery-" + kPages[i] + ".png").toStdString();
+      if (!qv::gui::SaveWindowPng(renderer, *gallery, path)) ++failures;
+      std::printf("%s\n", path.c_str());
+    }
+    // A message box over the window, grabbed while it runs.
+    QTimer::singleShot(300, [&] {
+      for (DUI::MWindow* w : DUI::Manager::GetWindows()) {
+        if (w->IsCreated() && w->GetTitle() == "MessageBox") {
+          const std::string path = (shots + "/gallery-message.png").toStdString();
+          if (!qv::gui::SaveWindowPng(renderer, *w, path)) ++failures;
+          std::printf("%s\n", path.c_str());
+          w->EndModal(DUI::kIdOk);
+        }
+      }
+    });
+    DUI::MessageBoxRequest box;
+    box.owner = gallery.get();
+    box.kind = 4;
+    box.caption = "Reset profile";
+    box.text = "All buttons, macros and lighting of this profile go back to their defaults.";
+    DUI::Manager::Host().MessageBox(box);
+    gallery->DestroyWindow();
+    QApplication::quit();
+  });
+  app.exec();
+  DUI::Manager::SetHost(nullptr);
+  return failures == 0 ? 0 : 1;
+}

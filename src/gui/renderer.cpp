@@ -1,0 +1,195 @@
+#include "gui/renderer.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QPalette>
+#include <QScreen>
+#include <QStyleFactory>
+#include <QThread>
+
+#include "gui/dialog_widget.h"
+#include "gui/key_map.h"
+#include "gui/theme.h"
+
+namespace qv::gui {
+
+Renderer::Renderer(QObject* parent) : QObject(parent) {}
+
+Renderer::~Renderer() {
+  Stop();
+  std::map<DUI::MWindow*, QPointer<DialogWidget>> widgets;
+  {
+    std::lock_guard<std::mutex> lock(widgets_mutex_);
+    widgets.swap(widgets_);
+  }
+  for (auto& [window, widget] : widgets) delete widget.data();
+}
+
+void Renderer::ApplyTheme(QApplication& app) {
+  const Theme& t = CurrentTheme();
+  app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  QPalette pal;
+  pal.setColor(QPalette::Window, t.window);
+  pal.setColor(QPalette::WindowText, t.text);
+  pal.setColor(QPalette::Base, t.field);
+  pal.setColor(QPalette::AlternateBase, t.panel);
+  pal.setColor(QPalette::Text, t.text);
+  pal.setColor(QPalette::PlaceholderText, t.text_disabled);
+  pal.setColor(QPalette::Button, t.panel_raised);
+  pal.setColor(QPalette::ButtonText, t.text);
+  pal.setColor(QPalette::Highlight, t.accent);
+  pal.setColor(QPalette::HighlightedText, t.accent_text);
+  pal.setColor(QPalette::ToolTipBase, t.panel_raised);
+  pal.setColor(QPalette::ToolTipText, t.text);
+  pal.setColor(QPalette::Link, t.accent);
+  pal.setColor(QPalette::Disabled, QPalette::Text, t.text_disabled);
+  pal.setColor(QPalette::Disabled, QPalette::WindowText, t.text_disabled);
+  pal.setColor(QPalette::Disabled, QPalette::ButtonText, t.text_disabled);
+  app.setPalette(pal);
+  app.setFont(UiFont(13));
+  const QString accent = t.accent.name();
+  app.setStyleSheet(
+      QStringLiteral(
+          "QMenu { background: %1; border: 1px solid %2; border-radius: 10px; padding: 6px; }"
+          "QMenu::item { color: %3; padding: 7px 28px 7px 14px; border-radius: 6px; }"
+          "QMenu::item:selected { background: %4; color: %3; }"
+          "QMenu::item:disabled { color: %5; }"
+          "QMenu::separator { height: 1px; background: %2; margin: 5px 8px; }"
+          "QMenu::indicator { width: 14px; height: 14px; left: 6px; }"
+          "QToolTip { background: %1; color: %3; border: 1px solid %2; border-radius: 6px;"
+          " padding: 5px 8px; }"
+          "QLineEdit[quorvex=\"true\"] { background: transparent; border: none; color: %3;"
+          " selection-background-color: %6; selection-color: %7; padding: 0; }")
+          .arg(t.panel_raised.name(), t.border_strong.name(), t.text.name(),
+               AccentAlpha(70).name(QColor::HexArgb), t.text_disabled.name(), accent,
+               t.accent_text.name()));
+}
+
+void Renderer::Start() {
+  if (started_) return;
+  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) ApplyTheme(*app);
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect a = screen->availableGeometry();
+    DUI::Manager::SetWorkArea(DUI::Rect{a.left(), a.top(), a.right() + 1, a.bottom() + 1});
+  }
+  qApp->installEventFilter(this);
+  started_ = true;
+  DUI::Manager::SetObserver(this);
+  // Windows created before the renderer started have no queued changes: adopt them.
+  for (DUI::MWindow* window : DUI::Manager::GetWindows()) {
+    if (window->IsCreated()) WidgetFor(window, true);
+  }
+}
+
+void Renderer::Stop() {
+  if (!started_) return;
+  started_ = false;
+  DUI::Manager::SetObserver(nullptr);
+  qApp->removeEventFilter(this);
+}
+
+DialogWidget* Renderer::WidgetFor(DUI::MWindow* window, bool create) {
+  if (window == nullptr) return nullptr;
+  {
+    std::lock_guard<std::mutex> lock(widgets_mutex_);
+    auto it = widgets_.find(window);
+    if (it != widgets_.end() && !it->second.isNull()) return it->second.data();
+  }
+  if (!create || !window->IsCreated()) return nullptr;
+  auto* widget = new DialogWidget(*this, window);
+  {
+    std::lock_guard<std::mutex> lock(widgets_mutex_);
+    widgets_[window] = widget;
+  }
+  widget->SyncAll();
+  return widget;
+}
+
+std::size_t Renderer::PumpNow() {
+  pump_scheduled_ = false;
+  return DUI::Manager::Pump();
+}
+
+void Renderer::RegisterModalLoop(DUI::MWindow* window, QEventLoop* loop) {
+  loops_[window] = loop;
+}
+
+void Renderer::UnregisterModalLoop(DUI::MWindow* window) {
+  loops_.erase(window);
+}
+
+void Renderer::QuitLoop(DUI::MWindow* window) {
+  auto it = loops_.find(window);
+  if (it != loops_.end() && it->second != nullptr) it->second->quit();
+}
+
+void Renderer::OnQueued() {
+  // Any thread: one pump scheduled at a time; the pump clears the flag before draining, so a
+  // change queued during the drain schedules the next one.
+  if (pump_scheduled_.exchange(true)) return;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        pump_scheduled_ = false;
+        DUI::Manager::Pump();
+      },
+      Qt::QueuedConnection);
+}
+
+void Renderer::Apply(const DUI::Change& change) {
+  DUI::MWindow* window = change.window;
+  if (window == nullptr) return;
+  switch (change.kind) {
+    case DUI::ChangeKind::kModalEnded:
+      QuitLoop(window);
+      break;
+    case DUI::ChangeKind::kKeyCapture:
+      if (window->HasKeyboardCapture()) {
+        capture_ = window;
+      } else if (capture_ == window) {
+        capture_ = nullptr;
+      }
+      return;
+    default:
+      break;
+  }
+  const bool create = change.kind != DUI::ChangeKind::kDestroyed;
+  if (DialogWidget* widget = WidgetFor(window, create)) widget->ApplyChange(change);
+}
+
+void Renderer::OnWindowGone(DUI::MWindow* window) {
+  QPointer<DialogWidget> widget;
+  {
+    std::lock_guard<std::mutex> lock(widgets_mutex_);
+    auto it = widgets_.find(window);
+    if (it == widgets_.end()) return;
+    widget = it->second;
+    widgets_.erase(it);
+  }
+  if (capture_ == window) capture_ = nullptr;
+  QuitLoop(window);
+  if (widget.isNull()) return;
+  widget->Detach();
+  if (QThread::currentThread() == thread()) {
+    delete widget.data();
+  } else {
+    widget->deleteLater();
+  }
+}
+
+bool Renderer::eventFilter(QObject* watched, QEvent* event) {
+  if (capture_ != nullptr &&
+      (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+    // Key capture: every key goes to the capturing window, whichever widget has the focus.
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (!key->isAutoRepeat() || event->type() == QEvent::KeyPress) {
+      const DUI::MWindow::KeyInput input = KeyInputOf(*key);
+      capture_->OnKeyInput(input);
+    }
+    return true;
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace qv::gui

@@ -1,0 +1,85 @@
+#include "gui/tray_icon.h"
+
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+
+#include "gui/art.h"
+#include "gui/theme.h"
+
+namespace qv::gui {
+
+QIcon AppIcon() {
+  QIcon icon;
+  for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    PaintLogo(p, QRectF(0, 0, size, size));
+    p.end();
+    icon.addPixmap(pm);
+  }
+  return icon;
+}
+
+TrayIcon::TrayIcon(QObject* parent) : QObject(parent) {}
+
+TrayIcon::~TrayIcon() {
+  RemoveTrayIcon();
+}
+
+bool TrayIcon::SetTrayIcon(const std::string& tooltip) {
+  if (!icon_) {
+    icon_ = std::make_unique<QSystemTrayIcon>(AppIcon());
+    connect(icon_.get(), &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+              switch (reason) {
+                case QSystemTrayIcon::Trigger: Activate(kLeftDown); break;
+                case QSystemTrayIcon::DoubleClick: Activate(kLeftDouble); break;
+                case QSystemTrayIcon::Context: Activate(kRightUp); break;
+                case QSystemTrayIcon::MiddleClick: Activate(kMiddleUp); break;
+                default: break;
+              }
+            });
+  }
+  // The tray keeps at most 127 characters; cut on a character boundary.
+  QString tip = ToQString(tooltip);
+  if (tip.size() > 127) {
+    tip.truncate(127);
+    if (tip.back().isHighSurrogate()) tip.chop(1);
+  }
+  icon_->setToolTip(tip);
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) return false;
+  icon_->show();
+  return true;
+}
+
+void TrayIcon::RemoveTrayIcon() {
+  if (icon_) icon_->hide();
+  icon_.reset();
+}
+
+bool TrayIcon::IsShown() const {
+  return icon_ != nullptr;
+}
+
+std::string TrayIcon::Tooltip() const {
+  return icon_ ? FromQString(icon_->toolTip()) : std::string();
+}
+
+void TrayIcon::SetHandler(Handler handler) {
+  handler_ = std::move(handler);
+}
+
+int TrayIcon::ShowTrayMenu(DUI::MenuWnd& menu) {
+  // The host shows it (QMenu at the pointer when the menu has no owner window).
+  return menu.TrackMenu();
+}
+
+void TrayIcon::Activate(int click) {
+  if (handler_) handler_(click);
+}
+
+}  // namespace qv::gui
