@@ -5,6 +5,10 @@
 
 #include <functional>
 
+#include <filesystem>
+
+#include "catalog/catalogue.h"
+#include "core/model_selection.h"
 #include "perf_fixture.h"
 #include "performance/performance_commands.h"
 #include "protocol/report_frame.h"
@@ -169,6 +173,37 @@ TEST_F(PerformanceCommandsTest, ARateTheMouseRefusesIsAFailure) {
   Store("report_rate", "64");
   EXPECT_FALSE(SendReportRate(context));
   EXPECT_EQ(Memory(kLance).report_rate, 1);
+}
+
+TEST_F(PerformanceCommandsTest, DpiResetWritesTheModelsDefaultsAndSendsThem) {
+  // The shipped catalogue and description files beside the test binary.
+  app.SetProgramFolder(std::filesystem::current_path().string() + "/");
+  app.SetDataFolder(folder.path());
+  std::filesystem::create_directories(folder.path() + "db");
+  const Catalogue catalogue = ReadCatalogue(CataloguePath(app.program_folder()), app.program_folder(), "");
+  ASSERT_TRUE(catalogue.loaded);
+  context.catalogue = &catalogue;
+  ConnectStrix();
+  ASSERT_TRUE(SelectModel(context, kStrix));
+  ProfileRecord record;
+  record.name = "Profile 1";
+  profile = store.AddProfile(record);
+  ASSERT_GT(profile, 0);
+  state.set_current_profile(profile);
+  Store("dpi_group5_value", "100");
+  Store("dpi_count", "2");
+
+  ASSERT_TRUE(performance::ResetDpiStages(context));
+  EXPECT_EQ(pages.dpi_refreshes, 1);
+  EXPECT_EQ(recorder->Commands(), (std::vector<std::uint8_t>{0x03, 0x04}));
+  EXPECT_EQ(Stored("dpi_count"), "6");
+  EXPECT_EQ(Stored("dpi_group5_value"), "12800");
+  EXPECT_EQ(Stored("dpi_group0_rgb"), "255");  // #FF0000
+  const sim::MouseMemory m = Memory(kStrix);
+  EXPECT_EQ(m.dpi.count, 6);
+  EXPECT_EQ(m.dpi.index, 1);
+  EXPECT_EQ(m.dpi.codes[5], 12800 / 50 - 1);
+  EXPECT_EQ(m.dpi_colours.colours[2], 0xFF0000u);  // #0000FF
 }
 
 }  // namespace
