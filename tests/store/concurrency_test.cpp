@@ -1,6 +1,8 @@
 // Two threads writing through one store, as the UI thread and the device worker do.
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <thread>
 
 #include "store/config_store.h"
@@ -71,6 +73,44 @@ TEST_F(StoreTest, ModelSwitchDuringWritesIsSerialised) {
   EXPECT_THAT(RawQuery(File("m1"), "PRAGMA integrity_check"), ::testing::ElementsAre("ok"));
   EXPECT_THAT(RawQuery(File("m2"), "SELECT count(*) FROM t_configdata"),
               ::testing::ElementsAre("0"));
+}
+
+}  // namespace
+}  // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// Every operation, open and close included, waits for a holder of the store's lock; a
+// caller holding Lock() across several operations is therefore never interleaved.
+TEST_F(StoreTest, OperationsWaitForTheLockHolder) {
+  ASSERT_EQ(store_.AddProfile({0, "A", "", 0, 0}), 1);
+  struct Case {
+    const char* what;
+    std::function<void(ConfigStore&, const std::string&)> run;
+  };
+  const Case cases[] = {
+      {"DeleteAssignments", [](ConfigStore& s, const std::string&) { s.DeleteAssignments(1); }},
+      {"SetConfigValue", [](ConfigStore& s, const std::string&) { s.SetConfigValue(1, "dpi_index", 2); }},
+      {"OpenForModel", [](ConfigStore& s, const std::string& f) { s.OpenForModel(f, "m1"); }},
+      {"Close", [](ConfigStore& s, const std::string&) { s.Close(); }},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(store_.OpenForModel(folder_.path(), "m1"));
+    std::atomic<bool> done{false};
+    std::thread other;
+    {
+      auto lock = store_.Lock();
+      other = std::thread([&] {
+        c.run(store_, folder_.path());
+        done = true;
+      });
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      EXPECT_FALSE(done.load()) << c.what << " ran while the lock was held";
+    }
+    other.join();
+    EXPECT_TRUE(done.load()) << c.what;
+  }
 }
 
 }  // namespace
