@@ -29,6 +29,7 @@ bool SameCatalogue(const std::vector<CatalogueEntry>& a, const std::vector<Catal
 
 void DeviceMainDlg::QueueTask(DeviceTask code) {
   if (IsRescanTask(code)) rescans_pending_.fetch_add(1);
+  tasks_queued_.fetch_add(1);
   queue_.Push(code);
 }
 
@@ -247,10 +248,14 @@ void DeviceMainDlg::HandleNotification() {
   manager_->ReadNotification(buffer, type, slice);  // the bytes tell, not the result
   const protocol::Notification note = protocol::ParseNotification(buffer);
   if (const auto* stage = std::get_if<protocol::DpiStageReport>(&note)) {
+    busy_.store(true);
     HandleStageReport(stage->count, stage->index);
+    busy_.store(false);
   } else if (std::holds_alternative<protocol::ConnectionReport>(note)) {
+    busy_.store(true);
     HandleConnectionReport(type, buffer[1] == 1, buffer[2], buffer[3]);
     if (buffer[2] != 0) connected_.store(buffer[1]);
+    busy_.store(false);
   } else {
     // A read that came back at once (no interface to listen on) must not turn the loop into
     // a busy wait; the rest of the slice is spent waiting for a task instead.
@@ -304,6 +309,17 @@ void DeviceMainDlg::HandleConnectionReport(std::int32_t type, bool connected, in
     manager_->PollConnection();
     Features().StopMacroRecording();
     ShowDeviceList(list != nullptr && list->GetOnlineDevCount() >= 1);
+    // The poll reads the receivers: a mouse switched straight back on answers it with its
+    // connection report, which is then not read again. Without this the pages would stay
+    // hidden for a mouse that is there.
+    std::vector<DeviceRecord> online;
+    manager_->OnlineDevicesOfCurrentType(online);
+    for (const DeviceRecord& r : online) {
+      if (r.connection_mode == 1 && r.device_type > 0) {
+        HandleConnectionReport(r.device_type, true, 0, 0);
+        break;
+      }
+    }
   }
   if (level != 0) {
     battery_state_.store(state);

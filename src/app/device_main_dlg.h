@@ -153,6 +153,7 @@ class DeviceMainDlg : public DUI::MDialog {
   bool IsWorkerRunning() const { return worker_.IsRunning(); }
   // Tasks taken from the queue so far, and whether one is running now.
   std::uint64_t TasksRun() const { return tasks_run_.load(); }
+  std::uint64_t TasksQueued() const { return tasks_queued_.load(); }
   bool IsBusy() const { return busy_.load(); }
 
   // Hot-plug.
@@ -247,6 +248,7 @@ class DeviceMainDlg : public DUI::MDialog {
   std::atomic<bool> end_requested_{false};
   std::atomic<bool> busy_{false};
   std::atomic<std::uint64_t> tasks_run_{0};
+  std::atomic<std::uint64_t> tasks_queued_{0};
   // Re-scans queued or running; a removal is followed while one may still find the device.
   std::atomic<int> rescans_pending_{0};
 

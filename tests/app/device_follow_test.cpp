@@ -1,0 +1,354 @@
+// Following the device: scans at start, plugging and unplugging, the home page's states and
+// choice, the mouse's own reports and failed commands.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "main_window_fixture.h"
+
+namespace qv::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+using DeviceFollowTest = MainWindowTest;
+
+TEST_F(DeviceFollowTest, StartWithAMouseOnItsCableShowsItOnline) {
+  mouse_->PlugCable(kStrixPro, true);
+  Start();
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_TRUE(window_->DevicePresent());
+  EXPECT_TRUE(window_->PagesShown());
+  EXPECT_EQ(Title(), LookupText(51));
+  EXPECT_EQ(window_->CurrentDeviceType(), kStrixPro);
+  EXPECT_EQ(manager_->CurrentDeviceType(), kStrixPro);
+  // The remembered 101 of this start is replaced by the list's choice.
+  EXPECT_EQ(AppContext::Get().ReadSetting("DeviceType"), kStrixPro);
+  const auto entry = Entry(kStrixPro);
+  ASSERT_TRUE(entry);
+  EXPECT_GT(entry->online, 0);
+  EXPECT_EQ(entry->mode, 0);
+  EXPECT_EQ(entry->version, static_cast<int>(mouse_->Status(kStrixPro)->firmware_version));
+  EXPECT_EQ(Entry(kLance)->online, 0);
+  // The first device page is shown; the home page keeps the list for when it is chosen.
+  EXPECT_EQ(TabIndex(), 1);
+  EXPECT_TRUE(window_->GetControl(ctl::kDeviceList)->IsVisible());
+  EXPECT_FALSE(window_->GetControl(ctl::kNoDevicePicture)->IsVisible());
+  EXPECT_EQ(features_.read_backs.load(), 1);
+}
+
+TEST_F(DeviceFollowTest, PlugAndUnplugQueueRescansThatUpdateTheHomePage) {
+  Start();
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(Title(), LookupText(50));
+  EXPECT_FALSE(Shown(ctl::kDeviceList));
+  EXPECT_TRUE(Shown(ctl::kNoDevicePicture));
+  EXPECT_FALSE(Shown(ctl::kTabBar));
+
+  mouse_->PlugReceiver(kStrixPro, true);
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(Title(), LookupText(52));
+  EXPECT_EQ(Entry(kStrixPro)->mode, 1);
+  EXPECT_GT(Entry(kStrixPro)->online, 0);
+  EXPECT_TRUE(Shown(ctl::kTabBar));
+
+  // The cable joins the receiver: the wired interface wins.
+  mouse_->PlugCable(kStrixPro, true);
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(Title(), LookupText(51));
+  EXPECT_EQ(manager_->CurrentConnection(), 0);
+
+  mouse_->PlugCable(kStrixPro, false);
+  mouse_->PlugReceiver(kStrixPro, false);
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(Title(), LookupText(50));
+  EXPECT_FALSE(window_->DevicePresent());
+  EXPECT_FALSE(window_->PagesShown());
+  EXPECT_EQ(Entry(kStrixPro)->online, 0);
+  EXPECT_TRUE(Shown(ctl::kNoDevicePicture));
+  EXPECT_EQ(TabIndex(), 0);
+  EXPECT_EQ(window_->TasksRun(), window_->TasksQueued());
+}
+
+TEST_F(DeviceFollowTest, DeviceChangeFilter) {
+  mouse_->PlugCable(kLance, true);
+  Start();
+  ASSERT_TRUE(WaitIdle());
+  struct Case {
+    const char* name;
+    bool arrived;
+    std::vector<DeviceTask> queued;
+  };
+  const Case cases[] = {
+      // Removal: only interface 2 of a catalogue identity counts; case does not matter.
+      {"HID#VID_1209&PID_0A60&MI_02#hidraw9", false, {task::kRemoval}},
+      {"hid#vid_1209&pid_0a60&mi_02#hidraw9", false, {task::kRemoval}},
+      {"HID#VID_1209&PID_0A60&MI_01#hidraw9", false, {}},
+      {"HID#VID_1209&PID_0A60#hidraw9", false, {}},
+      {"HID#VID_046D&PID_C077&MI_02#hidraw9", false, {}},
+      // Arrival of something that is not there (or not ours) queues nothing.
+      {"HID#VID_046D&PID_C077&MI_00#hidraw9", true, {}},
+      {"HID#VID_1209&PID_0A5B&MI_02#hidraw99", true, {}},
+  };
+  for (const Case& c : cases) {
+    const std::uint64_t before = window_->TasksQueued();
+    std::vector<DeviceTask> queued;
+    window_->HandleDeviceChange({c.arrived, c.name, ""});
+    queued = window_->Tasks().Snapshot();
+    EXPECT_EQ(window_->TasksQueued() - before, c.queued.size()) << c.name;
+    ASSERT_TRUE(WaitIdle());
+  }
+  // A real arrival of the receiver's command interface (PID_0A5B, leading zero kept).
+  const std::uint64_t before = window_->TasksQueued();
+  mouse_->PlugReceiver(kStrixPro, true);  // four interfaces arrive, one is ours
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(window_->TasksQueued() - before, 1u);
+}
+
+TEST_F(DeviceFollowTest, RemovalWithoutAnyDeviceIsIgnored) {
+  Start();
+  ASSERT_TRUE(WaitIdle());
+  const std::uint64_t before = window_->TasksQueued();
+  window_->HandleDeviceChange({false, "HID#VID_1209&PID_0A60&MI_02#hidraw9", ""});
+  EXPECT_EQ(window_->TasksQueued(), before);
+}
+
+TEST_F(DeviceFollowTest, AStormOfPlugEventsEndsConsistent) {
+  Start();
+  ASSERT_TRUE(WaitIdle());
+  for (int i = 0; i < 50; ++i) {
+    mouse_->PlugCable(kLance, i % 2 == 0);  // ends unplugged
+    if (i % 7 == 0) std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_TRUE(WaitIdle(30s));
+  EXPECT_EQ(window_->TasksRun(), window_->TasksQueued());  // nothing lost, nothing twice
+  EXPECT_EQ(Title(), LookupText(50));
+  EXPECT_FALSE(window_->DevicePresent());
+  EXPECT_EQ(Entry(kLance)->online, 0);
+
+  for (int i = 0; i < 51; ++i) mouse_->PlugCable(kLance, i % 2 == 0);  // ends plugged
+  ASSERT_TRUE(WaitIdle(30s));
+  EXPECT_EQ(window_->TasksRun(), window_->TasksQueued());
+  EXPECT_EQ(Title(), LookupText(51));
+  EXPECT_GT(Entry(kLance)->online, 0);
+  EXPECT_EQ(window_->CurrentDeviceType(), kLance);
+}
+
+TEST_F(DeviceFollowTest, UnplugDuringAReadBackLeavesNoDeviceShown) {
+  mouse_->PlugCable(kLance, true);
+  std::atomic<int> calls{0};
+  features_.during_read_back = [&] {
+    if (calls.fetch_add(1) == 0) mouse_->PlugCable(kLance, false);  // in the middle of it
+  };
+  const auto start = std::chrono::steady_clock::now();
+  Start();
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  EXPECT_EQ(Title(), LookupText(50));
+  EXPECT_FALSE(window_->DevicePresent());
+  EXPECT_EQ(Entry(kLance)->online, 0);
+  EXPECT_EQ(window_->TasksRun(), window_->TasksQueued());
+}
+
+// Selects a model in the list as the user does.
+bool Choose(DUI::MDialog& window, std::int32_t type) {
+  auto* list = window.GetControlAs<DUI::CDeviceList>(ctl::kDeviceList);
+  const auto devices = list->GetDevices();
+  for (std::size_t i = 0; i < devices.size(); ++i)
+    if (devices[i].device_type == type) return window.SelectItem(ctl::kDeviceList, static_cast<int>(i));
+  return false;
+}
+
+TEST_F(DeviceFollowTest, ChoosingAWirelessModelReadsItsSettingsBack) {
+  mouse_->PlugReceiver(kStrixPro, true);
+  mouse_->PlugReceiver(kShade, true);
+  Start();
+  ASSERT_TRUE(WaitIdle());
+  ASSERT_GT(Entry(kStrixPro)->online, 0);
+  ASSERT_GT(Entry(kShade)->online, 0);
+  const std::int32_t other = window_->CurrentDeviceType() == kShade ? kStrixPro : kShade;
+
+  features_.descriptions.clear();
+  const int read_backs = features_.read_backs.load();
+  window_->SelectTab(0);
+  ASSERT_TRUE(Choose(*window_, other));
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(Title(), LookupText(52));
+  EXPECT_EQ(window_->CurrentDeviceType(), other);
+  EXPECT_EQ(manager_->CurrentDeviceType(), other);
+  EXPECT_EQ(AppContext::Get().ReadSetting("DeviceType"), other);
+  EXPECT_EQ(features_.read_backs.load(), read_backs + 1);  // task 4
+  EXPECT_EQ(features_.descriptions, (std::vector<std::int32_t>{other}));
+  EXPECT_EQ(TabIndex(), 1);
+  EXPECT_TRUE(Shown(ctl::kTabBar));
+
+  // The same model again: its description is not reloaded, but its settings are read again.
+  features_.descriptions.clear();
+  window_->SelectTab(0);
+  ASSERT_TRUE(Choose(*window_, other));
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_TRUE(features_.descriptions.empty());
+  EXPECT_EQ(features_.read_backs.load(), read_backs + 2);
+}
+
+TEST_F(DeviceFollowTest, ChoosingAWiredModelOrAMissingOne) {
+  mouse_->PlugCable(kLance, true);
+  mouse_->PlugCable(kStrixPro, true);
+  Start();
+  ASSERT_TRUE(WaitIdle());
+  const std::int32_t other = window_->CurrentDeviceType() == kLance ? kStrixPro : kLance;
+  const int read_backs = features_.read_backs.load();
+  window_->SelectTab(0);
+  ASSERT_TRUE(Choose(*window_, other));
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(Title(), LookupText(51));
+  EXPECT_EQ(window_->CurrentDeviceType(), other);
+  EXPECT_EQ(features_.read_backs.load(), read_backs);  // no task for a wired model
+
+  // A model that is not connected: the message box, and nothing changes.
+  std::string caption;
+  std::string text;
+  host_.AnswerModal("MessageBox", [&](DUI::MWindow& w) {
+    auto& box = dynamic_cast<DUI::MDialog&>(w);
+    caption = box.GetControlAs<DUI::MText>(35)->GetTitle();
+    text = box.GetControlAs<DUI::MText>(36)->GetTitle();
+  });
+  window_->SelectTab(0);
+  ASSERT_TRUE(Choose(*window_, kShade));
+  EXPECT_EQ(caption, LookupText(57));
+  EXPECT_EQ(text, LookupText(56));
+  EXPECT_EQ(window_->CurrentDeviceType(), other);
+  EXPECT_EQ(AppContext::Get().ReadSetting("DeviceType"), other);
+  EXPECT_EQ(List().GetSelectDevice(), other);
+  EXPECT_EQ(Title(), LookupText(51));
+}
+
+TEST_F(DeviceFollowTest, StageReportChangesOnlyWhatDiffers) {
+  mouse_->PlugCable(kLance, true);
+  sim::MouseMemory memory = *mouse_->Memory(kLance);
+  memory.dpi.count = 3;
+  memory.dpi.index = 1;
+  ASSERT_TRUE(mouse_->SetMemory(kLance, memory));
+  Start();
+  ASSERT_TRUE(WaitIdle());
+  window_->SetLastDpiStage(3, 0);  // what the page shows
+
+  ASSERT_TRUE(mouse_->PressDpiButton(kLance));  // reports 0x23: count 3, stage 2
+  ASSERT_TRUE(WaitFor([&] { return window_->LastDpiIndex() == 2; }));
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_TRUE(features_.stage_counts.empty());
+  EXPECT_EQ(features_.stage_indexes, (std::vector<int>{2}));
+  EXPECT_TRUE(backend_->Writes().empty() ||
+              backend_->WritesOf(protocol::kSetDpiStages, 5).empty());  // nothing is sent
+
+  // One stage only: every press reports the same 0x01; only the first changes anything.
+  memory = *mouse_->Memory(kLance);
+  memory.dpi.count = 1;
+  memory.dpi.index = 0;
+  ASSERT_TRUE(mouse_->SetMemory(kLance, memory));
+  features_.stage_counts.clear();
+  features_.stage_indexes.clear();
+  ASSERT_TRUE(mouse_->PressDpiButton(kLance));
+  ASSERT_TRUE(WaitFor([&] { return window_->LastDpiCount() == 1; }));
+  ASSERT_TRUE(mouse_->PressDpiButton(kLance));
+  std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(features_.stage_counts, (std::vector<int>{1}));
+  EXPECT_EQ(features_.stage_indexes, (std::vector<int>{0}));
+}
+
+TEST_F(DeviceFollowTest, ConnectionReportsSwitchPagesAndBattery) {
+  mouse_->PlugReceiver(kStrixPro, true);
+  mouse_->SetBattery(kStrixPro, 0x40, 0x00);
+  Start();
+  ASSERT_TRUE(WaitIdle());
+  ASSERT_EQ(Title(), LookupText(52));
+  window_->SetBatteryInfo(0x40, 0x00);
+
+  // C0 00 00 00: the mouse is switched off.
+  ASSERT_TRUE(mouse_->SetPowered(kStrixPro, false));
+  ASSERT_TRUE(WaitFor([&] { return Title() == LookupText(50); }));
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_FALSE(window_->PagesShown());
+  EXPECT_EQ(TabIndex(), 0);
+  EXPECT_FALSE(Shown(ctl::kTabBar));
+  EXPECT_FALSE(Shown(ctl::kPageArea));
+  EXPECT_EQ(Entry(kStrixPro)->online, 0);
+  EXPECT_TRUE(Shown(ctl::kNoDevicePicture));
+  EXPECT_EQ(Battery().GetLevel(), 0x40);  // no battery information in that report
+  EXPECT_EQ(Battery().GetState(), 0x00);
+
+  // Switched on: C0 01 with the battery.
+  const int after_connect = features_.after_connect.load();
+  ASSERT_TRUE(mouse_->SetPowered(kStrixPro, true));
+  ASSERT_TRUE(WaitFor([&] { return Title() == LookupText(52); }));
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_TRUE(window_->PagesShown());
+  EXPECT_TRUE(Shown(ctl::kTabBar));
+  EXPECT_EQ(TabIndex(), 1);
+  EXPECT_GT(Entry(kStrixPro)->online, 0);
+  EXPECT_EQ(features_.after_connect.load(), after_connect + 1);
+
+  // C0 01 55 01.
+  ASSERT_TRUE(mouse_->SetBattery(kStrixPro, 0x55, 0x01));
+  ASSERT_TRUE(WaitFor([&] { return Battery().GetLevel() == 0x55; }));
+  EXPECT_EQ(Battery().GetState(), 0x01);
+  EXPECT_EQ(Entry(kStrixPro)->battery_level, 0x55);
+  EXPECT_EQ(Entry(kStrixPro)->battery_state, 0x01);
+  EXPECT_EQ(window_->BatteryLevel(), 0x55);
+  EXPECT_TRUE(window_->Connected());
+  EXPECT_TRUE(window_->PagesShown());
+}
+
+TEST_F(DeviceFollowTest, FailedCommandOnTheCableChangesNothingOnScreen) {
+  mouse_->PlugCable(kLance, true);
+  Start();
+  ASSERT_TRUE(WaitIdle());
+  const std::string title = Title();
+  const auto devices = List().GetDevices();
+  const int tab = TabIndex();
+  window_->OnCommandFailure();
+  Pump();
+  EXPECT_EQ(Title(), title);
+  EXPECT_EQ(TabIndex(), tab);
+  const auto after = List().GetDevices();
+  ASSERT_EQ(after.size(), devices.size());
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    EXPECT_EQ(after[i].online, devices[i].online);
+    EXPECT_EQ(after[i].mode, devices[i].mode);
+  }
+}
+
+TEST_F(DeviceFollowTest, FailedCommandOnTheReceiverMarksTheMouseOnline) {
+  mouse_->PlugReceiver(kStrixPro, true);
+  Start();
+  ASSERT_TRUE(WaitIdle());
+  List().SetDeviceState(kStrixPro, 1, 0);
+  window_->OnCommandFailure();
+  Pump();
+  EXPECT_GT(Entry(kStrixPro)->online, 0);
+  EXPECT_EQ(Entry(kStrixPro)->mode, 1);
+  EXPECT_EQ(Title(), LookupText(52));
+}
+
+TEST_F(DeviceFollowTest, DeviceChangesCloseTransientWindows) {
+  Start();
+  ASSERT_TRUE(WaitIdle());
+  DUI::MDialog palette;
+  palette.Create(nullptr, "PaletteDlg", kPopupStyle, 0, {0, 0, 100, 100});
+  DUI::MDialog custom_key;
+  custom_key.Create(nullptr, "CustomKeyDlg", kPopupStyle, 0, {0, 0, 100, 100});
+  DUI::MDialog other;
+  other.Create(nullptr, "SomethingElse", kPopupStyle, 0, {0, 0, 100, 100});
+  ASSERT_TRUE(palette.IsVisible() && custom_key.IsVisible());
+
+  mouse_->PlugCable(kLance, true);
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_FALSE(palette.IsVisible());
+  EXPECT_FALSE(custom_key.IsVisible());  // WM_CLOSE outside a modal run hides it
+  EXPECT_TRUE(other.IsVisible());
+}
+
+}  // namespace
+}  // namespace qv::test
