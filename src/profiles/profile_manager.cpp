@@ -1,6 +1,7 @@
 #include "profiles/profile_manager.h"
 
 #include <mutex>
+#include <optional>
 
 #include "app/ui/dui.h"
 #include "core/model_selection.h"
@@ -43,6 +44,19 @@ void TakeActiveProfile(DeviceContext& context) {
   context.state.set_current_profile(active);
 }
 
+// One transaction for a batch of writes made under the store's lock: a batch interrupted by a
+// crash leaves nothing half written, and one commit costs far less than one per statement.
+// Inside a transaction of the caller the writes simply join it.
+class WriteBatch {
+ public:
+  explicit WriteBatch(ConfigStore& store) {
+    if (store.IsOpen() && !store.connection().InTransaction()) txn_.emplace(&store.connection());
+  }
+
+ private:
+  std::optional<SQLiteAutoTransaction> txn_;
+};
+
 }  // namespace
 
 int InitProfiles(DeviceContext& context) {
@@ -53,6 +67,7 @@ int InitProfiles(DeviceContext& context) {
     auto lock = store.Lock();
     std::vector<ProfileRecord> existing;
     if (store.LoadProfiles(existing) == 0 && store.IsOpen()) {
+      WriteBatch batch(store);
       const std::string word = LookupText(kProfileWordTextId);
       for (std::int32_t k = 1; k <= kInitialProfileCount; ++k) {
         ProfileRecord record;
@@ -180,22 +195,28 @@ int ShowProfileList(DeviceContext& context, DUI::MWindow& main_window,
 void ResetProfilesToFactory(DeviceContext& context) {
   ConfigStore& store = context.store;
   InitProfiles(context);
-  std::vector<ProfileRecord> profiles;
-  store.LoadProfiles(profiles);
-  for (const ProfileRecord& p : profiles) {
-    context.state.set_current_profile(p.profile);
-    ApplyFactoryValues(context, false);
-  }
-  // Profile 1 is what the reset mouse now holds; it becomes active as well as current so the
-  // label, the pages and the next start of the program all agree on it.
-  context.state.set_current_profile(1);
-  store.SetActiveProfile(1);
-  for (std::int32_t p = 1; p <= kResetProfileLast; ++p) store.DeleteAssignments(p);
   const bool light = context.state.has_light();
-  if (light) {
-    for (std::int32_t p = 1; p <= kResetProfileLast; ++p) store.DeleteLightSettings(p);
-    context.pages.RefreshLightPage();  // recreates the default light rows of profile 1
+  {
+    // The pages are refreshed only after the lock is released: they run into the toolkit,
+    // which the UI thread may hold while it waits for the store.
+    auto lock = store.Lock();
+    WriteBatch batch(store);
+    std::vector<ProfileRecord> profiles;
+    store.LoadProfiles(profiles);
+    for (const ProfileRecord& p : profiles) {
+      context.state.set_current_profile(p.profile);
+      ApplyFactoryValues(context, false);
+    }
+    // Profile 1 is what the reset mouse now holds; it becomes active as well as current so
+    // the label, the pages and the next start of the program all agree on it.
+    context.state.set_current_profile(1);
+    store.SetActiveProfile(1);
+    for (std::int32_t p = 1; p <= kResetProfileLast; ++p) {
+      store.DeleteAssignments(p);
+      if (light) store.DeleteLightSettings(p);
+    }
   }
+  if (light) context.pages.RefreshLightPage();  // recreates the default light rows of profile 1
   context.pages.RefreshKeyPage();
   context.pages.RefreshMacroPage();
   ApplyFactoryValues(context, false);

@@ -68,7 +68,7 @@ TEST_F(ProfileDlgTest, ListsDisplayNamesAboveTheLabelWithTheCurrentProfileSelect
   Run([&](DUI::MWindow& w) {
     auto& dlg = static_cast<ProfileDlg&>(w);
     // Same left and right edges as the label, bottom 5 pixels above it, 205 high.
-    EXPECT_EQ(w.GetWindowRect(), (DUI::Rect{110, 450, 290, 645}));
+    EXPECT_EQ(w.GetWindowRect(), (DUI::Rect{110, 440, 290, 645}));
     EXPECT_EQ(w.GetStyle(), 0x96000000u);
     std::vector<std::string> texts;
     std::vector<int> ids;
@@ -83,9 +83,9 @@ TEST_F(ProfileDlgTest, ListsDisplayNamesAboveTheLabelWithTheCurrentProfileSelect
     EXPECT_EQ(dlg.GetControlAs<DUI::MButton>(ProfileDlg::kImportButtonId)->GetTitle(), "Import");
     EXPECT_EQ(dlg.GetControlAs<DUI::MButton>(ProfileDlg::kExportButtonId)->GetTitle(), "Export");
     EXPECT_EQ(dlg.GetControl(ProfileDlg::kImportButtonId)->GetRect(),
-              (DUI::Rect{10, 160, 85, 188}));
+              (DUI::Rect{10, 170, 85, 198}));
     EXPECT_EQ(dlg.GetControl(ProfileDlg::kExportButtonId)->GetRect(),
-              (DUI::Rect{95, 160, 170, 188}));
+              (DUI::Rect{95, 170, 170, 198}));
     dlg.Deactivate();
   });
   EXPECT_TRUE(main_.messages.empty());
@@ -120,7 +120,7 @@ TEST_F(ProfileDlgTest, RenamingInPlaceThenClickingElsewhereSwitchesToTheRenamedP
 }
 
 TEST_F(ProfileDlgTest, RejectedInPlaceNamesAreNotStoredAndTheListShowsTheStoredName) {
-  for (const std::string bad : {std::string(), std::string("   "), std::string(65, 'x')}) {
+  for (const std::string& bad : {std::string(), std::string("   "), std::string(65, 'x')}) {
     Run([&](DUI::MWindow& w) {
       auto& dlg = static_cast<ProfileDlg&>(w);
       EXPECT_TRUE(dlg.EditItemText(ProfileDlg::kListId, 0, bad));
@@ -150,7 +150,9 @@ TEST_F(ProfileDlgTest, ImportAndExportPostTheirCommandForTheSelectedProfile) {
     main_.messages.clear();
     Run([&](DUI::MWindow& w) {
       auto& dlg = static_cast<ProfileDlg&>(w);
-      if (c.rename) EXPECT_TRUE(dlg.EditItemText(ProfileDlg::kListId, 0, "Renamed"));
+      if (c.rename) {
+        EXPECT_TRUE(dlg.EditItemText(ProfileDlg::kListId, 0, "Renamed"));
+      }
       EXPECT_TRUE(dlg.Click(c.button));
       EXPECT_TRUE(dlg.IsModalEnded());
     });

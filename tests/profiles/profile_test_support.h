@@ -91,7 +91,7 @@ class ProfileTest : public ::testing::Test {
   ConfigStore store_;
   RecordingSink sink_;
   std::vector<std::int32_t> tasks_;
-  DeviceContext context_{state_, devices_, store_, AppContext::Get(), sink_};
+  DeviceContext context_{state_, devices_, store_, AppContext::Get(), sink_, nullptr, {}};
 };
 
 }  // namespace qv::test
