@@ -36,17 +36,17 @@ ProfileDlg::ProfileDlg(ConfigStore& store, std::int32_t current_profile, DUI::MW
 void ProfileDlg::InitUI() {
   const Layout layout = LayoutFor(GetClientRect());
   CreateControl("MPicture", kBackgroundId, layout.area, "img_area_content.png");
-  if (auto* list = CreateControlAs<DUI::DListBox>("DListBox", kListId, layout.area,
-                                                  "img_list_bkg.png")) {
+  if (auto* list =
+          CreateControlAs<DUI::DListBox>("DListBox", kListId, layout.area, "img_list_bkg.png")) {
     list->SetFontWidth(14);
     list->SetAlignment(1);
   }
-  if (auto* button = CreateControlAs<DUI::MButton>("MButton", kImportButtonId,
-                                                   layout.import_button, "img_button.png")) {
+  if (auto* button = CreateControlAs<DUI::MButton>("MButton", kImportButtonId, layout.import_button,
+                                                   "img_button.png")) {
     button->SetTitle(LookupText(kImportTextId));
   }
-  if (auto* button = CreateControlAs<DUI::MButton>("MButton", kExportButtonId,
-                                                   layout.export_button, "img_button.png")) {
+  if (auto* button = CreateControlAs<DUI::MButton>("MButton", kExportButtonId, layout.export_button,
+                                                   "img_button.png")) {
     button->SetTitle(LookupText(kExportTextId));
   }
   LoadList();

@@ -157,7 +157,9 @@ std::string ProfileDisplayNameOf(DeviceContext& context, std::int32_t profile) {
   return ProfileDisplayName(name);
 }
 
-void ShowProfileName(DeviceContext& context) { context.pages.RefreshProfileList(); }
+void ShowProfileName(DeviceContext& context) {
+  context.pages.RefreshProfileList();
+}
 
 void ShowProfileName(DeviceContext& context, DUI::MControlFont& label) {
   label.SetTitle(ProfileDisplayNameOf(context, context.profile()));
@@ -169,8 +171,7 @@ bool OnProfileCommand(DeviceContext& context, int command, std::int32_t profile)
   return true;
 }
 
-int ShowProfileList(DeviceContext& context, DUI::MWindow& main_window,
-                    const DUI::MControl& label) {
+int ShowProfileList(DeviceContext& context, DUI::MWindow& main_window, const DUI::MControl& label) {
   if (!context.state.device_present()) {
     DUI::MessageBoxRequest request;
     request.owner = &main_window;

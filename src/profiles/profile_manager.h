@@ -81,8 +81,7 @@ bool OnProfileCommand(DeviceContext& context, int command, std::int32_t profile)
 // Opens the profile list above `label` (a control of `main_window`) and runs it modally. With
 // no mouse present it shows the "connect your mouse" message instead. Returns the result of
 // the modal run, or 0 when the message was shown.
-int ShowProfileList(DeviceContext& context, DUI::MWindow& main_window,
-                    const DUI::MControl& label);
+int ShowProfileList(DeviceContext& context, DUI::MWindow& main_window, const DUI::MControl& label);
 
 // The profile side of the factory reset, after the mouse has been reset: every profile gets
 // the model's factory values, profile 1 becomes current and active, the button assignments

@@ -21,9 +21,8 @@ constexpr int kProfileWordTextId = 61;
 // The word "Profile" in every language the program has shipped, in the order they are
 // compared (the first match counts).
 inline constexpr std::array<std::string_view, 12> kProfileWords = {
-    "Profile",       "配置",         "لتكوين",       "Konfiguration",
-    "Configuración", "Configuration", "Configurazione", "構成",
-    "Конфигурация",  "Конфігурація",  "Cấu hình",     "Configuração",
+    "Profile",        "配置", "لتكوين",       "Konfiguration", "Configuración", "Configuration",
+    "Configurazione", "構成", "Конфигурация", "Конфігурація",  "Cấu hình",      "Configuração",
 };
 
 // Longest name a user may give a profile, in characters (code points).
@@ -43,9 +42,9 @@ std::string ProfileDisplayName(std::string_view stored);
 
 enum class ProfileNameCheck {
   kOk,
-  kEmpty,       // nothing, or nothing but white space
-  kTooLong,     // more than kMaxProfileNameLength characters
-  kBadText,     // not UTF-8, or holds control characters (line breaks, tabs ...)
+  kEmpty,    // nothing, or nothing but white space
+  kTooLong,  // more than kMaxProfileNameLength characters
+  kBadText,  // not UTF-8, or holds control characters (line breaks, tabs ...)
 };
 
 // Whether `name` may be stored as a profile name. Names are stored exactly as given: no

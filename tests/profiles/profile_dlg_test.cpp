@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "app/ui/ui_test_support.h"
+#include "profile_test_support.h"
 #include "profiles/profile_dlg.h"
 #include "profiles/profile_manager.h"
-#include "profile_test_support.h"
 
 namespace qv::test {
 namespace {
@@ -143,8 +143,7 @@ TEST_F(ProfileDlgTest, ImportAndExportPostTheirCommandForTheSelectedProfile) {
       {ProfileDlg::kImportButtonId, false, {Command(kProfileImport, 2)}},
       {ProfileDlg::kExportButtonId, false, {Command(kProfileExport, 2)}},
       // After a rename the window first switches, so its label shows the new name.
-      {ProfileDlg::kExportButtonId, true,
-       {Command(kProfileSwitch, 2), Command(kProfileExport, 2)}},
+      {ProfileDlg::kExportButtonId, true, {Command(kProfileSwitch, 2), Command(kProfileExport, 2)}},
   };
   for (const Case& c : cases) {
     main_.messages.clear();

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "profile_test_support.h"
 #include "profiles/profile_dlg.h"
 #include "profiles/profile_manager.h"
-#include "profile_test_support.h"
 #include "store/config_keys.h"
 
 namespace qv::test {
@@ -28,8 +28,8 @@ void ExpectVireoFactoryValues(ProfileTest& t, ConfigStore& store, std::int32_t p
   EXPECT_EQ(store.GetConfigInt(profile, config_key::kDpiCount), 6);
   EXPECT_EQ(store.GetConfigInt(profile, DpiValueKey(0)), 400);
   EXPECT_EQ(store.GetConfigInt(profile, DpiValueKey(5)), 16000);
-  EXPECT_EQ(store.GetConfigInt(profile, DpiRgbKey(0)), 255);         // #FF0000
-  EXPECT_EQ(store.GetConfigInt(profile, DpiRgbKey(2)), 16711680);    // #0000FF
+  EXPECT_EQ(store.GetConfigInt(profile, DpiRgbKey(0)), 255);       // #FF0000
+  EXPECT_EQ(store.GetConfigInt(profile, DpiRgbKey(2)), 16711680);  // #0000FF
   EXPECT_EQ(store.GetConfigInt(profile, config_key::kSleepLight), 60);
   EXPECT_EQ(store.GetConfigInt(profile, config_key::kButtonRespondTime), 8);
   (void)t;
@@ -132,8 +132,8 @@ TEST_F(ProfileTest, SwitchMakesTheProfileCurrentAndActiveAndSendsItsSettings) {
     EXPECT_EQ(ActiveCount(list), 1);
     EXPECT_TRUE(list[static_cast<std::size_t>(target - 1)].current);
   }
-  EXPECT_THAT(tasks_, ElementsAre(kTaskSendProfile, kTaskSendProfile, kTaskSendProfile,
-                                  kTaskSendProfile));
+  EXPECT_THAT(tasks_,
+              ElementsAre(kTaskSendProfile, kTaskSendProfile, kTaskSendProfile, kTaskSendProfile));
   EXPECT_EQ(sink_.Count("profile"), 4);
 }
 
@@ -165,9 +165,9 @@ TEST_F(ProfileTest, ProfileCommandSwitchesOnlyForTheSwitchCommand) {
 TEST_F(ProfileTest, RenameStoresUtf8NamesExactly) {
   Select();
   ASSERT_EQ(InitProfiles(context_), 4);
-  const std::vector<std::string> names = {"Sniper",     "配置 FPS",   "Конфигурация №2",
-                                         "  spaced  ", "🎮 Ünïcødé", "لتكوين",
-                                         std::string(64, 'x')};
+  const std::vector<std::string> names = {
+      "Sniper",    "配置 FPS", "Конфигурация №2",   "  spaced  ",
+      "🎮 Ünïcødé", "لتكوين",   std::string(64, 'x')};
   for (const std::string& name : names) {
     ASSERT_EQ(RenameProfile(context_, 2, name), RenameResult::kOk) << name;
     EXPECT_EQ(Name(2), name);

@@ -28,14 +28,14 @@ TEST(ProfileDisplayName, OtherNamesAreKeptAsTyped) {
   const Case cases[] = {
       {"", ""},
       {"Gaming", "Gaming"},
-      {"My Profile 2", "My Profile 2"},        // the word only after the beginning
-      {"profile 2", "profile 2"},              // compared exactly
-      {" Profile 2", " Profile 2"},            // leading space: not the word first
-      {"Profil 2", "Profil 2"},                // shorter than the word
-      {"Profile", "配置"},                      // the word alone: no trailing space
-      {"Profile3", "配置 3"},                   // the word glued to the rest
-      {"Profile  3", "配置  3"},                // the rest keeps its own spaces
-      {"Cấu hình 2 (FPS)", "配置 2 (FPS)"},     // a word with a space inside
+      {"My Profile 2", "My Profile 2"},      // the word only after the beginning
+      {"profile 2", "profile 2"},            // compared exactly
+      {" Profile 2", " Profile 2"},          // leading space: not the word first
+      {"Profil 2", "Profil 2"},              // shorter than the word
+      {"Profile", "配置"},                   // the word alone: no trailing space
+      {"Profile3", "配置 3"},                // the word glued to the rest
+      {"Profile  3", "配置  3"},             // the rest keeps its own spaces
+      {"Cấu hình 2 (FPS)", "配置 2 (FPS)"},  // a word with a space inside
       {"Konfiguration 1 Büro", "配置 1 Büro"},
       {"構成4", "配置 4"},
   };
@@ -56,8 +56,8 @@ TEST(ProfileDisplayName, UsesTextSixtyOneOfTheCurrentLanguage) {
     std::int32_t language;
     const char* shown;
   };
-  for (const Case& c : {Case{1033, "Profile 2"}, Case{2052, "配置 2"},
-                        Case{1031, "Konfiguration 2"}}) {
+  for (const Case& c :
+       {Case{1033, "Profile 2"}, Case{2052, "配置 2"}, Case{1031, "Konfiguration 2"}}) {
     app.SetCurrentLanguage(c.language);
     ASSERT_FALSE(LookupText(kProfileWordTextId).empty()) << c.language;
     for (std::string_view word : kProfileWords) {
@@ -87,21 +87,21 @@ TEST(CheckProfileName, AcceptsAnyPrintableUtf8UpToSixtyFourCharacters) {
   const Case cases[] = {
       {"Gaming", ProfileNameCheck::kOk},
       {"Büro – 🎮 FPS", ProfileNameCheck::kOk},
-      {"  spaced  ", ProfileNameCheck::kOk},          // kept as typed
+      {"  spaced  ", ProfileNameCheck::kOk},  // kept as typed
       {"Конфигурация тест", ProfileNameCheck::kOk},
       {"لتكوين ٢", ProfileNameCheck::kOk},
-      {cjk64, ProfileNameCheck::kOk},                 // 64 characters, 192 bytes
+      {cjk64, ProfileNameCheck::kOk},  // 64 characters, 192 bytes
       {cjk64 + "x", ProfileNameCheck::kTooLong},
       {std::string(65, 'a'), ProfileNameCheck::kTooLong},
       {"", ProfileNameCheck::kEmpty},
       {"   ", ProfileNameCheck::kEmpty},
-      {"\u3000\u00A0", ProfileNameCheck::kEmpty},     // ideographic and no-break spaces
+      {"\u3000\u00A0", ProfileNameCheck::kEmpty},  // ideographic and no-break spaces
       {"two\nlines", ProfileNameCheck::kBadText},
       {"tab\there", ProfileNameCheck::kBadText},
       {std::string("nul\0x", 5), ProfileNameCheck::kBadText},
       {"\xFF\xFE", ProfileNameCheck::kBadText},
-      {"cut \xE9\x85", ProfileNameCheck::kBadText},   // a character cut in half
-      {"\xC0\xAF", ProfileNameCheck::kBadText},       // overlong '/'
+      {"cut \xE9\x85", ProfileNameCheck::kBadText},  // a character cut in half
+      {"\xC0\xAF", ProfileNameCheck::kBadText},      // overlong '/'
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CheckProfileName(c.name), c.expected) << c.name;
