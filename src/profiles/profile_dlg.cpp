@@ -112,6 +112,9 @@ int ProfileDlg::OnListEdit(int index) {
   const std::string text = list->GetItemText(index);
   std::string stored;
   const bool known = store_.GetProfileName(profile, stored);
+  // An edit ended without a change is no rename: storing the shown text would pin a generated
+  // name to the current language, and closing the list would then switch profiles.
+  if (known && text == ProfileDisplayName(stored)) return 0;
   // A name that cannot be stored is not stored, and the list must not keep showing it as if
   // it were: put the stored name back.
   if (CheckProfileName(text) != ProfileNameCheck::kOk || !known ||

@@ -133,6 +133,17 @@ TEST_F(ProfileDlgTest, RejectedInPlaceNamesAreNotStoredAndTheListShowsTheStoredN
   }
 }
 
+TEST_F(ProfileDlgTest, AnEditEndedWithoutAChangeRenamesNothingAndSwitchesNothing) {
+  AppContext::Get().SetCurrentLanguage(kChinese);
+  Run([](DUI::MWindow& w) {
+    auto& dlg = static_cast<ProfileDlg&>(w);
+    EXPECT_TRUE(dlg.EditItemText(ProfileDlg::kListId, 2, "配置 3"));
+    dlg.Deactivate();
+  });
+  EXPECT_EQ(Name(3), "Profile 3");  // still follows the language
+  EXPECT_TRUE(main_.messages.empty());
+}
+
 TEST_F(ProfileDlgTest, ImportAndExportPostTheirCommandForTheSelectedProfile) {
   struct Case {
     int button;
