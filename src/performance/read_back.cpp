@@ -69,6 +69,18 @@ void ReadGroups(DeviceContext& context, ReadBackDetails& details) {
 
 }  // namespace
 
+std::string WirelessVersionLine(std::string_view label, std::string_view version) {
+  // The text has at least three digits when it comes from an answer; a shorter one is shown
+  // whole rather than cut into nonsense.
+  std::string line(label);
+  line += ": ";
+  if (version.size() < 3) return line + std::string(version);
+  line += version.front();
+  line += '.';
+  line += version.substr(version.size() - 2);
+  return line;
+}
+
 bool SynchronisedTypes::Contains(std::int32_t type) const {
   std::lock_guard lock(mutex_);
   return types_.count(type) != 0;

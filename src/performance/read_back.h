@@ -14,6 +14,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "core/device_context.h"
 #include "protocol/answers.h"
@@ -47,6 +48,10 @@ struct ReadBackDetails {
   int groups_failed = 0;       // get commands without a valid answer (0x11 included)
   std::string wireless_version;  // "%X%02X" of the 0x20 answer; empty when not asked or failed
 };
+
+// The mouse version line of the version area: "<label>: <first>.<last two>" of the wireless
+// version text ("105" → "1.05", "1234" → "1.34"); `label` is the language's text for it.
+std::string WirelessVersionLine(std::string_view label, std::string_view version);
 
 // Tasks 1 to 4: battery display from the remembered values, the device information (up to
 // three attempts, the third after a 1000 ms pause), then, unless the model is already

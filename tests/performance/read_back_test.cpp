@@ -199,6 +199,13 @@ TEST_F(ReadBackTest, ThroughTheReceiverTheLinkVersionIsAskedToo) {
   EXPECT_EQ(details.wireless_version, "105");
 }
 
+TEST(WirelessVersionLineTest, FirstDigitThenTheLastTwo) {
+  EXPECT_EQ(performance::WirelessVersionLine("Mouse", "105"), "Mouse: 1.05");
+  EXPECT_EQ(performance::WirelessVersionLine("Mouse", "1234"), "Mouse: 1.34");
+  EXPECT_EQ(performance::WirelessVersionLine("Mouse", protocol::VersionText({0x12, 0x34})), "Mouse: 1.34");
+  EXPECT_EQ(performance::WirelessVersionLine("Mouse", "7"), "Mouse: 7");
+}
+
 TEST_F(ReadBackTest, AnswersTheProgramCouldNotHaveWrittenAreNotStored) {
   Connect(kStrix);
   const std::vector<std::pair<std::string, std::string>> before = {
