@@ -5,7 +5,11 @@
 #include "app/device_main_dlg.h"
 #include "device/device_filter.h"
 #include "platform/app_context.h"
+#include "core/model_selection.h"
+#include "performance/performance_commands.h"
+#include "profiles/profile_manager.h"
 #include "protocol/answers.h"
+#include "store/config_keys.h"
 
 namespace qv {
 namespace {
@@ -55,7 +59,7 @@ void DeviceMainDlg::Run() {
     return;
   }
   busy_.store(false);
-  if (device_present_.load()) {
+  if (state_.device_present()) {
     HandleNotification();
     return;
   }
@@ -69,6 +73,17 @@ void DeviceMainDlg::RunTask(DeviceTask code) {
     case task::kArrival: RescanJob(code); break;
     case task::kRemoval: RemovalJob(); break;
     case task::kSelectAndReadBack: SelectAndReadBack(); break;
+    case task::kProfileSwitch:
+      ReloadPages();
+      Features().RunTask(code);  // key functions and light go first
+      performance::SendAllPerformance(context_);
+      break;
+    case task::kDpiValues: performance::SendDpiStages(context_); break;
+    case task::kDpiColours: performance::SendDpiColours(context_); break;
+    case task::kReportRate: performance::SendReportRate(context_); break;
+    case task::kSensorOptions: performance::SendLiftOffAndSensor(context_); break;
+    case task::kPowerOptions: performance::SendPowerOptions(context_); break;
+    case task::kDpiRestore: performance::ResetDpiStages(context_); break;
     default: Features().RunTask(code); break;  // codes without a job are consumed
   }
   if (IsRescanTask(code)) rescans_pending_.fetch_sub(1);
@@ -77,24 +92,24 @@ void DeviceMainDlg::RunTask(DeviceTask code) {
 void DeviceMainDlg::RescanJob(DeviceTask code) {
   RefreshDevices();
   if (code == task::kArrival && !worker_.Pause(options_.timings.arrival_pause)) return;
-  connected_.store(0);
+  state_.set_connected(0);
   ReloadDeviceState();
   if (manager_->CurrentConnection() == -1) return;
-  Features().ReloadProfiles();
-  Features().ReloadPages();
-  if (!Features().ReadBackSettings()) return;
-  Features().ReloadPages();
+  InitProfiles(context_);
+  ReloadPages();
+  if (!performance::ReadBackSettings(context_, synced_)) return;
+  ReloadPages();
   Features().RefreshVersionDisplay();
-  Features().CheckFirmwareVersion();
+  Features().RunTask(task::kFirmwareCheck);
 }
 
 void DeviceMainDlg::RemovalJob() {
   if (!worker_.Pause(options_.timings.removal_settle)) return;
-  connected_.store(0);
+  state_.set_connected(0);
   ReloadDeviceState();
   if (manager_->CurrentConnection() == -1) return;
-  if (!Features().ReadBackSettings()) return;
-  Features().ReloadPages();
+  if (!performance::ReadBackSettings(context_, synced_)) return;
+  ReloadPages();
   Features().RefreshVersionDisplay();
 }
 
@@ -118,7 +133,7 @@ void DeviceMainDlg::HandleDeviceChange(const DeviceChangeEvent& event) {
   }
   // A removal matters while a device is shown, and also while a re-scan that may still find
   // the leaving device is queued or running: its result would otherwise stay on screen.
-  if (!device_present_.load() && rescans_pending_.load() == 0) return;
+  if (!state_.device_present() && rescans_pending_.load() == 0) return;
   if (FindRemovalEntry(name, catalogue_copy_) >= 0) QueueTask(task::kRemoval);
 }
 
@@ -130,7 +145,7 @@ void DeviceMainDlg::RefreshDevices() {
     for (const CatalogueEntry& e : catalogue_copy_) manager_->AddCatalogueEntry(e);
   }
   // The scan itself is left to ReloadDeviceState, which follows at once and scans again.
-  Features().LoadDeviceDescription(current_type_.load());
+  SelectModelOf(state_.current_device_type());
 }
 
 void DeviceMainDlg::ReloadDeviceState() {
@@ -161,39 +176,38 @@ void DeviceMainDlg::ReloadDeviceState() {
     list->SetSelectDevice(remembered);
     const std::int32_t chosen = list->GetSelectDevice();
     if (chosen > 0) {
-      current_type_.store(chosen);
       manager_->SetCurrentDeviceType(chosen);
       context.WriteSetting("DeviceType", chosen);
-      Features().LoadDeviceDescription(chosen);
+      SelectModelOf(chosen);
     }
   }
 
   if (!records.empty()) {
-    device_present_.store(true);
+    state_.set_device_present(true);
     switch (manager_->CurrentConnection()) {
       case 0:
         SetConnectionTitle(51);
-        pages_shown_.store(true);
+        state_.set_pages_shown(true);
         break;
       case 1:
         SetConnectionTitle(52);
-        pages_shown_.store(true);
+        state_.set_pages_shown(true);
         break;
       default:
-        pages_shown_.store(false);
+        state_.set_pages_shown(false);
         SetConnectionTitle(50);
         ShowDevicePages(false);
         ShowDeviceList(false);
         break;
     }
-    if (pages_shown_.load()) {
+    if (state_.pages_shown()) {
       ShowDevicePages(true);
       ShowDeviceList(true);
       SelectTab(1);
     }
   } else {
-    device_present_.store(false);
-    pages_shown_.store(false);
+    state_.set_device_present(false);
+    state_.set_pages_shown(false);
     SetConnectionTitle(50);
     ShowDeviceList(false);
     ShowDevicePages(false);
@@ -254,7 +268,7 @@ void DeviceMainDlg::HandleNotification() {
   } else if (std::holds_alternative<protocol::ConnectionReport>(note)) {
     busy_.store(true);
     HandleConnectionReport(type, buffer[1] == 1, buffer[2], buffer[3]);
-    if (buffer[2] != 0) connected_.store(buffer[1]);
+    if (buffer[2] != 0) state_.set_connected(buffer[1]);
     busy_.store(false);
   } else {
     // A read that came back at once (no interface to listen on) must not turn the loop into
@@ -267,13 +281,19 @@ void DeviceMainDlg::HandleNotification() {
 }
 
 void DeviceMainDlg::HandleStageReport(int count, int index) {
-  if (count != dpi_count_.load()) {
-    dpi_count_.store(count);
-    Features().OnDpiStageCount(count);
+  const std::int32_t profile = state_.current_profile();
+  if (count != state_.dpi_stage_count()) {
+    state_.set_dpi_stage_count(static_cast<std::uint8_t>(count));
+    store_->SetConfigValue(profile, config_key::kDpiCount, count);
+    sink_.RebuildDpiStageList();
   }
-  if (index != dpi_index_.load()) {
-    dpi_index_.store(index);
-    Features().OnDpiStageIndex(index);
+  if (index != state_.dpi_stage_index()) {
+    state_.set_dpi_stage_index(static_cast<std::uint8_t>(index));
+    // The page must not take the mouse's own change for a user's choice and send it back.
+    state_.set_last_sent_stage_index(static_cast<std::uint8_t>(index));
+    store_->SetConfigValue(profile, config_key::kDpiIndex, index);
+    sink_.SelectDpiStage(index);
+    if (state_.show_dpitips()) sink_.ShowDpiPopup(store_->GetConfigInt(profile, DpiValueKey(index)));
   }
 }
 
@@ -284,14 +304,13 @@ void DeviceMainDlg::HandleConnectionReport(std::int32_t type, bool connected, in
   if (connected) {
     // A mouse switched on behind its receiver while no model was usable: it becomes the
     // current model, as a re-scan would have chosen it.
-    if (type > 0 && type != current_type_.load() && manager_->CurrentConnection() == -1) {
-      current_type_.store(type);
+    if (type > 0 && type != state_.current_device_type() && manager_->CurrentConnection() == -1) {
       manager_->SetCurrentDeviceType(type);
       AppContext::Get().WriteSetting("DeviceType", type);
       if (list) list->SetSelectDevice(type);
-      Features().LoadDeviceDescription(type);
+      SelectModelOf(type);
     }
-    pages_shown_.store(true);
+    state_.set_pages_shown(true);
     ShowDevicePages(true);
     const int mode = manager_->CurrentConnection() == 1 ? 1 : 0;
     SetConnectionTitle(mode == 1 ? 52 : 51);
@@ -299,9 +318,9 @@ void DeviceMainDlg::HandleConnectionReport(std::int32_t type, bool connected, in
     manager_->SetOnlineState(type, mode, 1);
     ShowDeviceList(true);
     SelectTab(1);
-    Features().ReadBackAfterConnect();
+    performance::ReadBackAfterConnect(context_, synced_);
   } else {
-    pages_shown_.store(false);
+    state_.set_pages_shown(false);
     SetConnectionTitle(50);
     ShowDevicePages(false);  // selects the home tab first
     if (list) list->SetDeviceState(type, 1, 0);
@@ -322,8 +341,7 @@ void DeviceMainDlg::HandleConnectionReport(std::int32_t type, bool connected, in
     }
   }
   if (level != 0) {
-    battery_state_.store(state);
-    battery_level_.store(level);
+    state_.SetBattery(static_cast<std::uint8_t>(level), static_cast<std::uint8_t>(state));
     if (auto* battery = GetControlAs<DUI::BatteryCtrl>(ctl::kBattery))
       battery->SetBatteryInfo(level, state);
     if (list) list->SetDeviceBattery(type, state, level);
@@ -334,13 +352,28 @@ void DeviceMainDlg::OnCommandFailure() {
   if (manager_->CurrentConnection() != 1) return;
   CloseTransientWindows();
   auto* list = GetControlAs<DUI::CDeviceList>(ctl::kDeviceList);
-  if (list) list->SetDeviceState(current_type_.load(), 1, 1);
-  if (!pages_shown_.load()) {
-    const int mode = manager_->CurrentConnection() == 1 ? 1 : 0;
-    SetConnectionTitle(mode == 1 ? 52 : 51);
-    if (list) list->SetDeviceState(101, mode, 1);
-    pages_shown_.store(true);
-  }
+  if (list) list->SetDeviceState(state_.current_device_type(), 1, 1);
+  if (!state_.pages_shown()) ShowConnectedAfterFailure();
+}
+
+void DeviceMainDlg::ShowConnectedAfterFailure() {
+  const int mode = manager_->CurrentConnection() == 1 ? 1 : 0;
+  SetConnectionTitle(mode == 1 ? 52 : 51);
+  if (auto* list = GetControlAs<DUI::CDeviceList>(ctl::kDeviceList)) list->SetDeviceState(101, mode, 1);
+  state_.set_pages_shown(true);
+}
+
+void DeviceMainDlg::ReloadPages() {
+  sink_.RefreshKeyPage();
+  sink_.RefreshMacroPage();
+  sink_.RefreshDpiPage();
+  sink_.RefreshPerformancePage();
+  if (state_.has_light()) sink_.RefreshLightPage();
+}
+
+bool DeviceMainDlg::SelectModelOf(std::int32_t type) {
+  if (type <= 0) return false;
+  return static_cast<bool>(SelectModel(context_, type));
 }
 
 }  // namespace qv

@@ -124,7 +124,10 @@ struct DeviceMainDlg::InstanceLink {
 DeviceMainDlg::DeviceMainDlg(MainWindowOptions options)
     : options_(std::move(options)),
       manager_(options_.manager ? options_.manager : &DeviceManager::Instance()),
-      features_(options_.features ? options_.features : &default_features_) {}
+      store_(options_.store ? options_.store : &ConfigStore::Instance()),
+      features_(options_.features ? options_.features : &default_features_),
+      context_{state_, *manager_, *store_, AppContext::Get(), sink_, &catalogue_,
+               [this](std::int32_t code) { QueueTask(code); }} {}
 
 DeviceMainDlg::~DeviceMainDlg() {
   CloseDialog();
@@ -416,7 +419,7 @@ int DeviceMainDlg::Route(int id, int code, int value) {
     case ctl::kTabBar: {
       auto* tabs = GetControlAs<DUI::MTabCtrl>(ctl::kTabBar);
       const int new_id = tabs ? tabs->GetSelectItemId() : -1;
-      if (new_id > 0 && new_id != current_tab_id_.load()) OnTabChanged(new_id);
+      if (new_id > 0 && new_id != state_.current_tab()) OnTabChanged(new_id);
       break;
     }
     case ctl::kDeviceList: ChooseDevice(); break;
@@ -437,14 +440,14 @@ void DeviceMainDlg::OnTabChanged(int new_id) {
   }
   // The device column's frame belongs to the device pages, not to the home page.
   if (DUI::MControl* column = GetControl(ctl::kDeviceColumn)) column->SetVisible(new_id != 1);
-  current_tab_id_.store(new_id);
+  state_.set_current_tab(new_id);
 }
 
 void DeviceMainDlg::SelectTab(int index) {
   auto* tabs = GetControlAs<DUI::MTabCtrl>(ctl::kTabBar);
   if (tabs == nullptr || !tabs->SetSelectItem(index)) return;
   const int new_id = tabs->GetSelectItemId();
-  if (new_id > 0 && new_id != current_tab_id_.load()) OnTabChanged(new_id);
+  if (new_id > 0 && new_id != state_.current_tab()) OnTabChanged(new_id);
 }
 
 void DeviceMainDlg::OnSettingsButton() {
@@ -477,7 +480,7 @@ void DeviceMainDlg::OpenUrl(const std::string& url) {
 }
 
 void DeviceMainDlg::ShowSaveWait() {
-  if (!show_save_wait_.load()) return;
+  if (!state_.show_savetips()) return;
   if (!save_wait_.EnsureCreated(this)) return;
   save_wait_.ShowSaveWait();
 }

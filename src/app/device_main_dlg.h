@@ -28,8 +28,12 @@
 #include "app/ui/dui.h"
 #include "app/window_constants.h"
 #include "catalog/catalogue.h"
+#include "core/device_context.h"
+#include "core/device_main_def.h"
 #include "device/device_manager.h"
+#include "performance/read_back.h"
 #include "platform/single_instance.h"
+#include "store/config_store.h"
 
 namespace qv {
 
@@ -101,7 +105,9 @@ struct AppTimings {
 struct MainWindowOptions {
   DeviceManager* manager = nullptr;     // null: DeviceManager::Instance()
   DeviceEventSource* events = nullptr;  // null: hot-plugging is not followed
+  ConfigStore* store = nullptr;         // null: ConfigStore::Instance()
   FeatureHooks* features = nullptr;     // null: the pages of later work are stubs
+  PageSink* pages = nullptr;            // page refreshes of the device jobs; null: none
   AppTimings timings;
   // Ends the program (tray menu, close button, message 1691/610). Null: the modal loop ends and
   // the creator runs the orderly shutdown (CloseDialog).
@@ -176,7 +182,7 @@ class DeviceMainDlg : public DUI::MDialog {
 
   // Pages.
   void SelectTab(int index);
-  int CurrentTabId() const { return current_tab_id_.load(); }
+  int CurrentTabId() const { return state_.current_tab(); }
   void ShowSaveWait();
   SaveWaitDlg& SaveWait() { return save_wait_; }
   void ApplyTexts();
@@ -189,29 +195,46 @@ class DeviceMainDlg : public DUI::MDialog {
   DeviceManager& Manager() { return *manager_; }
   const Catalogue& GetCatalogue() const { return catalogue_; }
 
-  // Shared state of the pages.
-  std::int32_t CurrentDeviceType() const { return current_type_.load(); }
-  void SetCurrentDeviceType(std::int32_t type) { current_type_.store(type); }
-  std::int32_t CurrentProfile() const { return current_profile_.load(); }
-  void SetCurrentProfile(std::int32_t id) { current_profile_.store(id); }
-  bool DevicePresent() const { return device_present_.load(); }
-  bool PagesShown() const { return pages_shown_.load(); }
-  bool Connected() const { return connected_.load() != 0; }
-  int BatteryLevel() const { return battery_level_.load(); }
-  int BatteryState() const { return battery_state_.load(); }
+  // Shared state of the pages, and what the device jobs work with.
+  DeviceMainDef& State() { return state_; }
+  DeviceContext& Context() { return context_; }
+  performance::SynchronisedTypes& SynchronisedModels() { return synced_; }
+  std::int32_t CurrentDeviceType() const { return state_.current_device_type(); }
+  bool DevicePresent() const { return state_.device_present(); }
+  bool PagesShown() const { return state_.pages_shown(); }
+  bool Connected() const { return state_.connected() != 0; }
+  // The battery values remembered and shown for the current model.
   void SetBatteryInfo(int level, int state);
-  int LastDpiCount() const { return dpi_count_.load(); }
-  int LastDpiIndex() const { return dpi_index_.load(); }
   // The read-back and the DPI page tell the window what the mouse holds now.
   void SetLastDpiStage(int count, int index);
-  void SetConnectedFlag(int connected) { connected_.store(connected); }
-  void SetShowSaveWaitOption(bool on) { show_save_wait_.store(on); }
-  bool ShowSaveWaitOption() const { return show_save_wait_.load(); }
-  bool HasLighting() const { return has_lighting_.load(); }
-  void SetHasLighting(bool on) { has_lighting_.store(on); }
+  void SetShowSaveWaitOption(bool on);
 
  private:
   struct InstanceLink;
+  // The window's own part of the page refreshes (home page, battery, popups); the rest goes to
+  // the pages' sink.
+  class MainPageSink final : public PageSink {
+   public:
+    explicit MainPageSink(DeviceMainDlg& window) : window_(window) {}
+    void RefreshDpiPage() override;
+    void RefreshPerformancePage() override;
+    void RefreshKeyPage() override;
+    void RefreshMacroPage() override;
+    void RefreshLightPage() override;
+    void RefreshProfileList() override;
+    void RefreshHomePage() override;
+    void RebuildDpiStageList() override;
+    void SelectDpiStage(int index) override;
+    void ModelChanged(const ModelState& model) override;
+    void SetBattery(std::uint8_t level, std::uint8_t state) override;
+    void SetConnected(bool connected) override;
+    void ShowDpiPopup(int value) override;
+    void ShowSaveWait() override;
+
+   private:
+    PageSink* Pages() const { return window_.options_.pages; }
+    DeviceMainDlg& window_;
+  };
 
   int Route(int id, int code, int value);
   void OnTabChanged(int new_id);
@@ -227,14 +250,23 @@ class DeviceMainDlg : public DUI::MDialog {
   void RemovalJob();
   void HandleConnectionReport(std::int32_t type, bool connected, int level, int state);
   void HandleStageReport(int count, int index);
+  // A set command failed through the receiver: the mouse answered before, so show it.
+  void ShowConnectedAfterFailure();
+  void ReloadPages();
+  bool SelectModelOf(std::int32_t type);
   void CloseTransientOnUiThread();
   std::string Text(int id) const;
   FeatureHooks& Features() { return *features_; }
 
   MainWindowOptions options_;
   DeviceManager* manager_;
+  ConfigStore* store_;
   FeatureHooks default_features_;
   FeatureHooks* features_;
+  DeviceMainDef state_;
+  MainPageSink sink_{*this};
+  DeviceContext context_;
+  performance::SynchronisedTypes synced_;
   Catalogue catalogue_;
   std::vector<CatalogueEntry> catalogue_copy_;
   TaskQueue queue_;
@@ -252,18 +284,6 @@ class DeviceMainDlg : public DUI::MDialog {
   // Re-scans queued or running; a removal is followed while one may still find the device.
   std::atomic<int> rescans_pending_{0};
 
-  std::atomic<std::int32_t> current_profile_{1};
-  std::atomic<std::int32_t> current_type_{0};
-  std::atomic<bool> has_lighting_{true};
-  std::atomic<bool> show_save_wait_{true};
-  std::atomic<bool> device_present_{false};
-  std::atomic<bool> pages_shown_{false};
-  std::atomic<int> connected_{0};
-  std::atomic<int> battery_level_{0};
-  std::atomic<int> battery_state_{0};
-  std::atomic<int> dpi_count_{0};
-  std::atomic<int> dpi_index_{0};
-  std::atomic<int> current_tab_id_{1};
   std::atomic<int> title_text_id_{50};
 };
 

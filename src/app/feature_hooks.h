@@ -13,6 +13,8 @@ namespace qv {
 
 class DeviceMainDlg;
 
+// Page refreshes the device jobs ask for go to the PageSink given to the window (core).
+
 // Which page a control id belongs to (the window's routing table).
 enum class PageOwner {
   kKeys,
@@ -48,25 +50,13 @@ class FeatureHooks {
   // UI thread: the language changed; apply the pages' texts again.
   virtual void ApplyTexts() {}
 
-  // Worker: the job of a page's task (5, 6, 8 to 13, 17, 18, 20, 23, 24, 26, 27). False when
-  // the page has none yet; the code is consumed either way.
+  // Worker: the job of a page's task (6, 8, 17, 20, 23, 24, 26, 27), and for task 5 the key
+  // and light part that goes before the performance commands. False when the page has none
+  // yet; the code is consumed either way.
   virtual bool RunTask(DeviceTask /*code*/) { return false; }
 
-  // Worker, during re-scans and read-backs.
-  virtual void LoadDeviceDescription(std::int32_t /*device_type*/) {}
-  virtual void ReloadProfiles() {}
-  virtual void ReloadPages() {}  // key, macro, performance and (with lighting) light pages
-  // The settings read-back; true when it succeeded.
-  virtual bool ReadBackSettings() { return false; }
-  // Reload and read back after the mouse reported itself connected.
-  virtual void ReadBackAfterConnect() {}
+  // Worker, after a read-back: the version lines of the settings page.
   virtual void RefreshVersionDisplay() {}
-  // The firmware version check of the update server (the job of task 24).
-  virtual void CheckFirmwareVersion() {}
-
-  // Worker: the mouse's DPI button changed the stage count or the current stage.
-  virtual void OnDpiStageCount(int /*count*/) {}
-  virtual void OnDpiStageIndex(int /*index*/) {}
 
   // Either thread: the connection changed; stop a macro recording, end a stage edit.
   virtual void StopMacroRecording() {}

@@ -4,6 +4,7 @@
 #include "app/ui_message_box.h"
 #include "i18n/language_text.h"
 #include "platform/app_context.h"
+#include "profiles/profile_manager.h"
 
 namespace qv {
 
@@ -14,14 +15,13 @@ void DeviceMainDlg::ChooseDevice() {
   if (!manager_->IsTypeAvailable(type)) {
     ShowMessageBox(0, Text(57), Text(56), this);
     // The previous model stays current, and the list shows it again.
-    if (current_type_.load() > 0) list->SetSelectDevice(current_type_.load());
+    if (state_.current_device_type() > 0) list->SetSelectDevice(state_.current_device_type());
     return;
   }
-  if (type != current_type_.load()) {
-    current_type_.store(type);
+  if (type != state_.current_device_type()) {
     manager_->SetCurrentDeviceType(type);
     AppContext::Get().WriteSetting("DeviceType", type);
-    Features().LoadDeviceDescription(type);
+    SelectModelOf(type);  // the shared state's current type follows
   }
   if (manager_->CurrentConnection() == 1) {
     SetConnectionTitle(52);
@@ -29,7 +29,7 @@ void DeviceMainDlg::ChooseDevice() {
   } else {
     SetConnectionTitle(51);
   }
-  pages_shown_.store(true);
+  state_.set_pages_shown(true);
   ShowDevicePages(true);
   SelectTab(1);
   for (int id : {ctl::kTitleText, ctl::kSubtitleText})
@@ -37,10 +37,10 @@ void DeviceMainDlg::ChooseDevice() {
 }
 
 void DeviceMainDlg::SelectAndReadBack() {
-  Features().ReloadProfiles();
-  Features().ReloadPages();
-  if (!Features().ReadBackSettings()) return;
-  Features().ReloadPages();
+  InitProfiles(context_);
+  ReloadPages();
+  if (!performance::ReadBackSettings(context_, synced_)) return;
+  ReloadPages();
   Features().RefreshVersionDisplay();
 }
 
@@ -57,14 +57,73 @@ void DeviceMainDlg::ShowBattery(int level, int state, std::int32_t device_type) 
 }
 
 void DeviceMainDlg::SetBatteryInfo(int level, int state) {
-  battery_level_.store(level);
-  battery_state_.store(state);
-  ShowBattery(level, state, current_type_.load());
+  state_.SetBattery(static_cast<std::uint8_t>(level), static_cast<std::uint8_t>(state));
+  ShowBattery(level, state, state_.current_device_type());
 }
 
 void DeviceMainDlg::SetLastDpiStage(int count, int index) {
-  dpi_count_.store(count);
-  dpi_index_.store(index);
+  state_.set_dpi_stage_count(static_cast<std::uint8_t>(count));
+  state_.set_dpi_stage_index(static_cast<std::uint8_t>(index));
 }
+
+void DeviceMainDlg::SetShowSaveWaitOption(bool on) {
+  state_.UpdateModel([on](ModelState& model) { model.show_savetips = on; });
+}
+
+// ---- the window's page sink -------------------------------------------------------------
+
+void DeviceMainDlg::MainPageSink::RefreshDpiPage() {
+  if (PageSink* p = Pages()) p->RefreshDpiPage();
+}
+void DeviceMainDlg::MainPageSink::RefreshPerformancePage() {
+  if (PageSink* p = Pages()) p->RefreshPerformancePage();
+}
+void DeviceMainDlg::MainPageSink::RefreshKeyPage() {
+  if (PageSink* p = Pages()) p->RefreshKeyPage();
+}
+void DeviceMainDlg::MainPageSink::RefreshMacroPage() {
+  if (PageSink* p = Pages()) p->RefreshMacroPage();
+}
+void DeviceMainDlg::MainPageSink::RefreshLightPage() {
+  if (PageSink* p = Pages()) p->RefreshLightPage();
+}
+void DeviceMainDlg::MainPageSink::RefreshProfileList() {
+  if (auto* label = window_.GetControlAs<DUI::MControlFont>(ctl::kProfileButton))
+    ShowProfileName(window_.context_, *label);
+  if (PageSink* p = Pages()) p->RefreshProfileList();
+}
+void DeviceMainDlg::MainPageSink::RefreshHomePage() {
+  if (PageSink* p = Pages()) p->RefreshHomePage();
+}
+void DeviceMainDlg::MainPageSink::RebuildDpiStageList() {
+  if (PageSink* p = Pages()) p->RebuildDpiStageList();
+}
+void DeviceMainDlg::MainPageSink::SelectDpiStage(int index) {
+  if (PageSink* p = Pages()) p->SelectDpiStage(index);
+}
+void DeviceMainDlg::MainPageSink::ModelChanged(const ModelState& model) {
+  // The light tab is there only for a model with lights.
+  if (auto* tabs = window_.GetControlAs<DUI::MTabCtrl>(ctl::kTabBar)) tabs->SetItemVisible(4, model.light);
+  if (PageSink* p = Pages()) p->ModelChanged(model);
+}
+void DeviceMainDlg::MainPageSink::SetBattery(std::uint8_t level, std::uint8_t state) {
+  window_.ShowBattery(level, state, window_.state_.current_device_type());
+  if (PageSink* p = Pages()) p->SetBattery(level, state);
+}
+void DeviceMainDlg::MainPageSink::SetConnected(bool connected) {
+  // Called by the failure handling of a command sent through the receiver, when the pages
+  // were not shown yet: the mouse evidently answered before.
+  if (connected && window_.manager_->CurrentConnection() == 1) {
+    window_.CloseTransientWindows();
+    if (auto* list = window_.GetControlAs<DUI::CDeviceList>(ctl::kDeviceList))
+      list->SetDeviceState(window_.state_.current_device_type(), 1, 1);
+    window_.ShowConnectedAfterFailure();
+  }
+  if (PageSink* p = Pages()) p->SetConnected(connected);
+}
+void DeviceMainDlg::MainPageSink::ShowDpiPopup(int value) {
+  if (PageSink* p = Pages()) p->ShowDpiPopup(value);
+}
+void DeviceMainDlg::MainPageSink::ShowSaveWait() { window_.ShowSaveWait(); }
 
 }  // namespace qv

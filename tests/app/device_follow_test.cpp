@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "main_window_fixture.h"
+#include "profiles/profile_manager.h"
 
 namespace qv::test {
 namespace {
@@ -35,7 +36,17 @@ TEST_F(DeviceFollowTest, StartWithAMouseOnItsCableShowsItOnline) {
   EXPECT_EQ(TabIndex(), 1);
   EXPECT_TRUE(window_->GetControl(ctl::kDeviceList)->IsVisible());
   EXPECT_FALSE(window_->GetControl(ctl::kNoDevicePicture)->IsVisible());
-  EXPECT_EQ(features_.read_backs.load(), 1);
+  // The model's database is open and its settings were read back once, in full.
+  EXPECT_NE(store_.database_path().find("strix_pro_data1.db"), std::string::npos);
+  EXPECT_EQ(Sent(protocol::kGetPrepare), 1u);
+  EXPECT_EQ(sink_.models, (std::vector<std::string>(sink_.models.size(), "Quorvex Strix Pro")));
+  EXPECT_FALSE(sink_.models.empty());
+  // Four profiles for a new model, the first one current and shown on the profile button.
+  EXPECT_EQ(ListProfiles(window_->Context()).size(), 4u);
+  EXPECT_EQ(window_->GetControlAs<DUI::MControlFont>(ctl::kProfileButton)->GetTitle(),
+            ProfileDisplayNameOf(window_->Context(), window_->State().current_profile()));
+  // The update page's firmware check follows a successful read-back.
+  EXPECT_EQ(features_.Tasks(), (std::vector<DeviceTask>{task::kFirmwareCheck, task::kSoftwareCheck}));
 }
 
 TEST_F(DeviceFollowTest, PlugAndUnplugQueueRescansThatUpdateTheHomePage) {
@@ -138,8 +149,10 @@ TEST_F(DeviceFollowTest, AStormOfPlugEventsEndsConsistent) {
 TEST_F(DeviceFollowTest, UnplugDuringAReadBackLeavesNoDeviceShown) {
   mouse_->PlugCable(kLance, true);
   std::atomic<int> calls{0};
-  features_.during_read_back = [&] {
-    if (calls.fetch_add(1) == 0) mouse_->PlugCable(kLance, false);  // in the middle of it
+  backend_->on_write = [&](std::uint8_t command) {
+    // The first settings group is being asked: pull the cable.
+    if (command == protocol::kGetReportRate && calls.fetch_add(1) == 0)
+      mouse_->PlugCable(kLance, false);
   };
   const auto start = std::chrono::steady_clock::now();
   Start();
@@ -149,6 +162,8 @@ TEST_F(DeviceFollowTest, UnplugDuringAReadBackLeavesNoDeviceShown) {
   EXPECT_FALSE(window_->DevicePresent());
   EXPECT_EQ(Entry(kLance)->online, 0);
   EXPECT_EQ(window_->TasksRun(), window_->TasksQueued());
+  EXPECT_EQ(calls.load(), 1);
+  backend_->on_write = nullptr;
 }
 
 // Selects a model in the list as the user does.
@@ -169,8 +184,8 @@ TEST_F(DeviceFollowTest, ChoosingAWirelessModelReadsItsSettingsBack) {
   ASSERT_GT(Entry(kShade)->online, 0);
   const std::int32_t other = window_->CurrentDeviceType() == kShade ? kStrixPro : kShade;
 
-  features_.descriptions.clear();
-  const int read_backs = features_.read_backs.load();
+  sink_.models.clear();
+  backend_->ClearWrites();
   window_->SelectTab(0);
   ASSERT_TRUE(Choose(*window_, other));
   ASSERT_TRUE(WaitIdle());
@@ -178,18 +193,18 @@ TEST_F(DeviceFollowTest, ChoosingAWirelessModelReadsItsSettingsBack) {
   EXPECT_EQ(window_->CurrentDeviceType(), other);
   EXPECT_EQ(manager_->CurrentDeviceType(), other);
   EXPECT_EQ(AppContext::Get().ReadSetting("DeviceType"), other);
-  EXPECT_EQ(features_.read_backs.load(), read_backs + 1);  // task 4
-  EXPECT_EQ(features_.descriptions, (std::vector<std::int32_t>{other}));
+  EXPECT_EQ(Sent(protocol::kGetDeviceInfo), 1u);  // task 4 read the settings back
+  EXPECT_EQ(sink_.models.size(), 1u);  // the description of the new model
   EXPECT_EQ(TabIndex(), 1);
   EXPECT_TRUE(Shown(ctl::kTabBar));
 
   // The same model again: its description is not reloaded, but its settings are read again.
-  features_.descriptions.clear();
+  sink_.models.clear();
   window_->SelectTab(0);
   ASSERT_TRUE(Choose(*window_, other));
   ASSERT_TRUE(WaitIdle());
-  EXPECT_TRUE(features_.descriptions.empty());
-  EXPECT_EQ(features_.read_backs.load(), read_backs + 2);
+  EXPECT_TRUE(sink_.models.empty());
+  EXPECT_EQ(Sent(protocol::kGetDeviceInfo), 2u);
 }
 
 TEST_F(DeviceFollowTest, ChoosingAWiredModelOrAMissingOne) {
@@ -198,13 +213,13 @@ TEST_F(DeviceFollowTest, ChoosingAWiredModelOrAMissingOne) {
   Start();
   ASSERT_TRUE(WaitIdle());
   const std::int32_t other = window_->CurrentDeviceType() == kLance ? kStrixPro : kLance;
-  const int read_backs = features_.read_backs.load();
+  backend_->ClearWrites();
   window_->SelectTab(0);
   ASSERT_TRUE(Choose(*window_, other));
   ASSERT_TRUE(WaitIdle());
   EXPECT_EQ(Title(), LookupText(51));
   EXPECT_EQ(window_->CurrentDeviceType(), other);
-  EXPECT_EQ(features_.read_backs.load(), read_backs);  // no task for a wired model
+  EXPECT_EQ(Sent(protocol::kGetDeviceInfo), 0u);  // no task for a wired model
 
   // A model that is not connected: the message box, and nothing changes.
   std::string caption;
@@ -232,30 +247,40 @@ TEST_F(DeviceFollowTest, StageReportChangesOnlyWhatDiffers) {
   ASSERT_TRUE(mouse_->SetMemory(kLance, memory));
   Start();
   ASSERT_TRUE(WaitIdle());
-  window_->SetLastDpiStage(3, 0);  // what the page shows
+  const std::int32_t profile = window_->State().current_profile();
+  // The page shows 3 stages and stage 0; a marker shows whether the count is written.
+  window_->SetLastDpiStage(3, 0);
+  store_.SetConfigValue(profile, config_key::kDpiCount, 5);
+  backend_->ClearWrites();
 
   ASSERT_TRUE(mouse_->PressDpiButton(kLance));  // reports 0x23: count 3, stage 2
-  ASSERT_TRUE(WaitFor([&] { return window_->LastDpiIndex() == 2; }));
+  ASSERT_TRUE(WaitFor([&] { return window_->State().dpi_stage_index() == 2; }));
   ASSERT_TRUE(WaitIdle());
-  EXPECT_TRUE(features_.stage_counts.empty());
-  EXPECT_EQ(features_.stage_indexes, (std::vector<int>{2}));
-  EXPECT_TRUE(backend_->Writes().empty() ||
-              backend_->WritesOf(protocol::kSetDpiStages, 5).empty());  // nothing is sent
+  EXPECT_EQ(store_.GetConfigInt(profile, config_key::kDpiIndex), 2);
+  EXPECT_EQ(store_.GetConfigInt(profile, config_key::kDpiCount), 5);
+  EXPECT_EQ(sink_.rebuilt.load(), 0);
+  EXPECT_EQ(sink_.selected_stages, (std::vector<int>{2}));
+  EXPECT_EQ(window_->State().last_sent_stage_index(), 2);
+  EXPECT_TRUE(backend_->Writes().empty());  // nothing goes back to the mouse
 
   // One stage only: every press reports the same 0x01; only the first changes anything.
   memory = *mouse_->Memory(kLance);
   memory.dpi.count = 1;
   memory.dpi.index = 0;
   ASSERT_TRUE(mouse_->SetMemory(kLance, memory));
-  features_.stage_counts.clear();
-  features_.stage_indexes.clear();
+  sink_.selected_stages.clear();
   ASSERT_TRUE(mouse_->PressDpiButton(kLance));
-  ASSERT_TRUE(WaitFor([&] { return window_->LastDpiCount() == 1; }));
+  ASSERT_TRUE(WaitFor([&] { return window_->State().dpi_stage_count() == 1; }));
+  ASSERT_TRUE(WaitIdle());
+  store_.SetConfigValue(profile, config_key::kDpiCount, 5);
+  store_.SetConfigValue(profile, config_key::kDpiIndex, 5);
   ASSERT_TRUE(mouse_->PressDpiButton(kLance));
   std::this_thread::sleep_for(50ms);
   ASSERT_TRUE(WaitIdle());
-  EXPECT_EQ(features_.stage_counts, (std::vector<int>{1}));
-  EXPECT_EQ(features_.stage_indexes, (std::vector<int>{0}));
+  EXPECT_EQ(sink_.rebuilt.load(), 1);
+  EXPECT_EQ(sink_.selected_stages, (std::vector<int>{0}));
+  EXPECT_EQ(store_.GetConfigInt(profile, config_key::kDpiCount), 5);
+  EXPECT_EQ(store_.GetConfigInt(profile, config_key::kDpiIndex), 5);
 }
 
 TEST_F(DeviceFollowTest, ConnectionReportsSwitchPagesAndBattery) {
@@ -280,7 +305,7 @@ TEST_F(DeviceFollowTest, ConnectionReportsSwitchPagesAndBattery) {
   EXPECT_EQ(Battery().GetState(), 0x00);
 
   // Switched on: C0 01 with the battery.
-  const int after_connect = features_.after_connect.load();
+  backend_->ClearWrites();
   ASSERT_TRUE(mouse_->SetPowered(kStrixPro, true));
   ASSERT_TRUE(WaitFor([&] { return Title() == LookupText(52); }));
   ASSERT_TRUE(WaitIdle());
@@ -288,7 +313,7 @@ TEST_F(DeviceFollowTest, ConnectionReportsSwitchPagesAndBattery) {
   EXPECT_TRUE(Shown(ctl::kTabBar));
   EXPECT_EQ(TabIndex(), 1);
   EXPECT_GT(Entry(kStrixPro)->online, 0);
-  EXPECT_EQ(features_.after_connect.load(), after_connect + 1);
+  EXPECT_GE(Sent(protocol::kGetDeviceInfo), 1u);  // read back after the connection
 
   // C0 01 55 01.
   ASSERT_TRUE(mouse_->SetBattery(kStrixPro, 0x55, 0x01));
@@ -296,7 +321,7 @@ TEST_F(DeviceFollowTest, ConnectionReportsSwitchPagesAndBattery) {
   EXPECT_EQ(Battery().GetState(), 0x01);
   EXPECT_EQ(Entry(kStrixPro)->battery_level, 0x55);
   EXPECT_EQ(Entry(kStrixPro)->battery_state, 0x01);
-  EXPECT_EQ(window_->BatteryLevel(), 0x55);
+  EXPECT_EQ(window_->State().battery_level(), 0x55);
   EXPECT_TRUE(window_->Connected());
   EXPECT_TRUE(window_->PagesShown());
 }

@@ -81,10 +81,12 @@ TEST_F(WorkerLoopTest, TasksRunOnceEachInQueueOrder) {
   Start();
   ASSERT_TRUE(WaitIdle());
   backend_->ClearWrites();
-  for (int i = 0; i < 3; ++i) window_->QueueTask(task::kDpiValues);
+  for (DeviceTask code : {9, 10, 9, 11, 9}) window_->QueueTask(code);
   ASSERT_TRUE(WaitIdle());
-  // Three DPI commands, in the order queued (the stage byte numbers them).
-  EXPECT_EQ(backend_->WritesOf(protocol::kSetDpiStages, 5), (std::vector<std::uint8_t>{6, 0x16, 0x26}));
+  EXPECT_EQ(backend_->Writes(),
+            (std::vector<std::uint8_t>{protocol::kSetDpiStages, protocol::kSetDpiColours,
+                                       protocol::kSetDpiStages, protocol::kSetReportRate,
+                                       protocol::kSetDpiStages}));
 }
 
 TEST_F(WorkerLoopTest, UnknownCodesAreConsumedAndTheNextTaskRuns) {
@@ -110,32 +112,6 @@ TEST_F(WorkerLoopTest, WithoutADeviceTheWorkerOnlySleeps) {
   EXPECT_EQ(backend_->enumerations.load(), enumerations);
   EXPECT_EQ(backend_->reads.load(), reads);
   EXPECT_TRUE(backend_->Writes().empty());
-}
-
-TEST_F(WorkerLoopTest, ATaskQueuedWhileListeningStartsPromptly) {
-  mouse_->PlugCable(kLance, true);
-  Start();
-  ASSERT_TRUE(WaitIdle());
-  ASSERT_TRUE(window_->DevicePresent());  // the worker sits in notification reads
-  std::atomic<long long> written_at{0};
-  backend_->on_write = [&](std::uint8_t command) {
-    if (command == protocol::kSetDpiStages)
-      written_at = Clock::now().time_since_epoch().count();
-  };
-  long long worst = 0;
-  for (int i = 0; i < 20; ++i) {
-    ASSERT_TRUE(WaitIdle());
-    written_at = 0;
-    std::this_thread::sleep_for(std::chrono::milliseconds(3 + i % 7));
-    const auto queued = Clock::now();
-    window_->QueueTask(task::kDpiValues);
-    ASSERT_TRUE(WaitFor([&] { return written_at.load() != 0; }));
-    worst = std::max<long long>(worst, written_at.load() - queued.time_since_epoch().count());
-  }
-  backend_->on_write = nullptr;
-  // Well inside the 100 ms a whole notification read may take; a loose bound for loaded
-  // machines, the benchmark measures it.
-  EXPECT_LT(std::chrono::nanoseconds(worst), 60ms);
 }
 
 TEST_F(WorkerLoopTest, ClosingDuringALongJobWaitsAboutASecond) {

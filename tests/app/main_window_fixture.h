@@ -22,6 +22,8 @@
 #include "platform/app_context.h"
 #include "platform/ctx_test_util.h"
 #include "protocol/commands.h"
+#include "store/config_keys.h"
+#include "store/config_store.h"
 #include "sim/sim_model.h"
 #include "sim/virtual_mouse.h"
 
@@ -103,9 +105,7 @@ class RecordingBackend : public HidBackend {
   std::vector<protocol::Frame> frames_;
 };
 
-// Pages that record the frame's requests. A task 9 sends the DPI stages command with its own
-// running number as the current stage, so the order of the writes shows the order of the
-// tasks.
+// Pages that record what the frame asks of them.
 class RecordingFeatures : public FeatureHooks {
  public:
   struct PageCall {
@@ -125,44 +125,8 @@ class RecordingFeatures : public FeatureHooks {
       std::lock_guard lock(mutex);
       tasks.push_back(code);
     }
-    if (code == task::kDpiValues && manager) {
-      protocol::DpiStages stages;
-      stages.count = 6;
-      stages.index = static_cast<std::uint8_t>(sent_dpi_++ & 0x0F);
-      protocol::Request request = protocol::BuildSetDpiStages(stages);
-      manager->Transact(request.bytes, request.length);
-      return true;
-    }
     if (slow_task == code) std::this_thread::sleep_for(slow_for);
     return false;
-  }
-  bool ReadBackSettings() override {
-    read_backs.fetch_add(1);
-    if (during_read_back) during_read_back();
-    if (manager) {
-      // A read-back asks several groups; each fails once the mouse is gone.
-      bool ok = true;
-      for (std::uint8_t command : {protocol::kGetReportRate, protocol::kGetDpiStages,
-                                   protocol::kGetDpiColours, protocol::kGetSensorOptions}) {
-        protocol::Request request = protocol::BuildGet(command);
-        ok = manager->Transact(request.bytes, request.length) && ok;
-      }
-      return ok;
-    }
-    return true;
-  }
-  void ReadBackAfterConnect() override { after_connect.fetch_add(1); }
-  void OnDpiStageCount(int count) override {
-    std::lock_guard lock(mutex);
-    stage_counts.push_back(count);
-  }
-  void OnDpiStageIndex(int index) override {
-    std::lock_guard lock(mutex);
-    stage_indexes.push_back(index);
-  }
-  void LoadDeviceDescription(std::int32_t type) override {
-    std::lock_guard lock(mutex);
-    descriptions.push_back(type);
   }
 
   std::vector<DeviceTask> Tasks() {
@@ -170,21 +134,35 @@ class RecordingFeatures : public FeatureHooks {
     return tasks;
   }
 
-  DeviceManager* manager = nullptr;
   std::mutex mutex;
   std::vector<PageCall> page_calls;
   std::vector<DeviceTask> tasks;
-  std::vector<int> stage_counts;
-  std::vector<int> stage_indexes;
-  std::vector<std::int32_t> descriptions;
-  std::atomic<int> read_backs{0};
-  std::atomic<int> after_connect{0};
-  std::function<void()> during_read_back;
   DeviceTask slow_task = 0;
   std::chrono::milliseconds slow_for{0};
+};
 
- private:
-  int sent_dpi_ = 0;
+// The pages' side of the device jobs' refreshes.
+class RecordingSink : public PageSink {
+ public:
+  void RebuildDpiStageList() override { rebuilt.fetch_add(1); }
+  void SelectDpiStage(int index) override {
+    std::lock_guard lock(mutex);
+    selected_stages.push_back(index);
+  }
+  void ShowDpiPopup(int value) override {
+    std::lock_guard lock(mutex);
+    popups.push_back(value);
+  }
+  void ModelChanged(const ModelState& model) override {
+    std::lock_guard lock(mutex);
+    models.push_back(model.name);
+  }
+
+  std::mutex mutex;
+  std::atomic<int> rebuilt{0};
+  std::vector<int> selected_stages;
+  std::vector<int> popups;
+  std::vector<std::string> models;
 };
 
 // The program folder of the tests: the build's bin folder, which holds the shipped data.
@@ -200,6 +178,8 @@ class MainWindowTest : public ::testing::Test {
     context.SetApplicationName("Quorvex");
     context.SetProgramFolder(ProgramFolder());
     context.SetSettingsFolder(home_ / "config/Quorvex/");
+    context.SetDataFolder(home_ / "data/Quorvex Files/");
+    ASSERT_TRUE(PrepareDataFolder(context.data_folder()));
     context.SetCurrentLanguage(1033);
     DUI::Manager::SetDeviceName("Quorvex");
 
@@ -215,7 +195,6 @@ class MainWindowTest : public ::testing::Test {
     timings.info_retry_delay = std::chrono::milliseconds(5);
     manager_->SetTimings(timings);
     events_ = std::make_unique<VirtualMouseEventSource>(mouse_);
-    features_.manager = manager_.get();
   }
 
   void TearDown() override {
@@ -229,6 +208,8 @@ class MainWindowTest : public ::testing::Test {
     options.manager = manager_.get();
     options.events = events_.get();
     options.features = &features_;
+    options.pages = &sink_;
+    options.store = &store_;
     options.timings.removal_settle = std::chrono::milliseconds(5);
     options.end_process = [this](int) { ended_.fetch_add(1); };
     options.open_url = [this](const std::string& url) {
@@ -286,6 +267,12 @@ class MainWindowTest : public ::testing::Test {
   std::optional<DUI::CDeviceList::Device> Entry(std::int32_t type) {
     return List().FindDevice(type);
   }
+  // Commands written since the recording was cleared.
+  std::size_t Sent(std::uint8_t command) {
+    std::size_t n = 0;
+    for (std::uint8_t c : backend_->Writes()) n += c == command ? 1 : 0;
+    return n;
+  }
 
   TempDir home_;
   TestHost host_;
@@ -293,7 +280,9 @@ class MainWindowTest : public ::testing::Test {
   std::shared_ptr<RecordingBackend> backend_;
   std::unique_ptr<DeviceManager> manager_;
   std::unique_ptr<VirtualMouseEventSource> events_;
+  ConfigStore store_;
   RecordingFeatures features_;
+  RecordingSink sink_;
   std::unique_ptr<DeviceMainDlg> window_;
   std::atomic<int> ended_{0};
   std::vector<std::string> urls_;
