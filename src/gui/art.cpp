@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 
 #include "app/ui/manager.h"
@@ -183,6 +184,13 @@ ArtRef ResolveImage(const std::string& image) {
     if (base == a.image) return {ArtRole::kIcon, a.icon};
   }
   if (HasIconArt(base)) return {ArtRole::kIcon, base};
+  // "icon_add", "btn_delete": the role is the name after the prefix.
+  for (std::string_view prefix : {"icon_", "btn_", "sysbtn_", "img_"}) {
+    if (base.size() > prefix.size() && base.compare(0, prefix.size(), prefix) == 0 &&
+        HasIconArt(base.substr(prefix.size()))) {
+      return {ArtRole::kIcon, base.substr(prefix.size())};
+    }
+  }
   constexpr std::string_view kTop = "_top";
   if (base.size() > kTop.size() && base.compare(base.size() - kTop.size(), kTop.size(), kTop) == 0) {
     return {ArtRole::kModelTop, base.substr(0, base.size() - kTop.size())};

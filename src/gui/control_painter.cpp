@@ -547,9 +547,11 @@ void DrawDeviceList(QPainter& p, DUI::CDeviceList& list, const QRectF&, const Co
 
 // ---- key page ----
 
+// The picture sits where the label coordinates of the device files expect the mouse: centred
+// on x 200, from y 50 down.
 QRectF MouseBox(const QRectF& r) {
-  const double h = std::min(400.0, r.height() - 50);
-  return QRectF(r.left() + 115, r.top() + 40, 160, std::max(60.0, h));
+  const double h = std::clamp(r.height() - 60, 60.0, 380.0);
+  return QRectF(r.left() + 200 - h * 0.275, r.top() + 50, h * 0.55, h);
 }
 
 QRectF MouseLabelRect(const DUI::MouseCtrl::Item& item, const QRectF& r, const QFont& font) {

@@ -95,7 +95,7 @@ void GalleryDialog::InitUI() {
 
   // ---- keys ----
   DUI::CArea* keys = Page(kKeysPage);
-  CreateControl("CRoundArea", kKeysPage + 9, R(220, 100, 760, 700), {}, keys);
+  CreateControl("CRoundArea", 901, R(220, 100, 760, 700), {}, keys);
   auto* mouse = CreateControlAs<DUI::MouseCtrl>("MouseCtrl", kMousePicture, R(300, 150, 700, 640),
                                                 "vireo_air_top.png", keys);
   mouse->SetFont({}, 13);
@@ -145,7 +145,7 @@ void GalleryDialog::InitUI() {
 
   // ---- performance ----
   DUI::CArea* dpi = Page(kDpiPage);
-  CreateControl("CRoundArea", kDpiPage + 9, R(220, 100, 1270, 420), {}, dpi);
+  CreateControl("CRoundArea", 902, R(220, 100, 1270, 370), {}, dpi);
   auto* dpi_caption = CreateControlAs<DUI::MText>("MText", kDpiCaption, R(244, 116, 600, 144), {}, dpi);
   dpi_caption->SetFont({}, 15);
   dpi_caption->SetTitle("DPI stages");
@@ -167,28 +167,28 @@ void GalleryDialog::InitUI() {
   slider->SetDPIDesc(100, 26000);
   CreateControlAs<DUI::MButton>("MButton", kApply, R(1126, 300, 1246, 338), "img_button.png", dpi)
       ->SetTitle("Apply");
-  CreateControl("CRoundArea", kDpiPage + 8, R(220, 440, 1270, 700), {}, dpi);
-  auto* rate_caption = CreateControlAs<DUI::MText>("MText", kRateCaption, R(244, 456, 600, 484), {}, dpi);
+  CreateControl("CRoundArea", 903, R(220, 390, 1270, 650), {}, dpi);
+  auto* rate_caption = CreateControlAs<DUI::MText>("MText", kRateCaption, R(244, 406, 600, 434), {}, dpi);
   rate_caption->SetFont({}, 15);
   rate_caption->SetTitle("Report rate");
-  auto* rates = CreateControlAs<DUI::ReporteCtrl>("ReporteCtrl", kRates, R(244, 492, 1000, 536), {}, dpi);
+  auto* rates = CreateControlAs<DUI::ReporteCtrl>("ReporteCtrl", kRates, R(244, 442, 1000, 486), {}, dpi);
   const char* rate_text[] = {"125Hz", "250Hz", "500Hz", "1000Hz", "2000Hz", "4000Hz", "8000Hz"};
   for (int i = 0; i < 7; ++i) rates->AddItem(rate_text[i], 8 >> std::min(i, 3), 0);
   rates->SetSelectItem(3);
-  auto* lod_caption = CreateControlAs<DUI::MText>("MText", kLodCaption, R(244, 556, 600, 584), {}, dpi);
+  auto* lod_caption = CreateControlAs<DUI::MText>("MText", kLodCaption, R(244, 506, 600, 534), {}, dpi);
   lod_caption->SetFont({}, 15);
   lod_caption->SetTitle("Lift-off distance");
-  auto* lod1 = CreateControlAs<DUI::MButton>("CRadioButton", kLod1, R(244, 592, 360, 620), {}, dpi);
+  auto* lod1 = CreateControlAs<DUI::MButton>("CRadioButton", kLod1, R(244, 542, 360, 570), {}, dpi);
   lod1->SetTitle("1.0mm");
   lod1->SetGroupName("IDC_PER_STC_LOD");
   lod1->SetCheck(1);
-  auto* lod2 = CreateControlAs<DUI::MButton>("CRadioButton", kLod2, R(380, 592, 500, 620), {}, dpi);
+  auto* lod2 = CreateControlAs<DUI::MButton>("CRadioButton", kLod2, R(380, 542, 500, 570), {}, dpi);
   lod2->SetTitle("2.0mm");
   lod2->SetGroupName("IDC_PER_STC_LOD");
-  auto* wake = CreateControlAs<DUI::MButton>("CCheckButton", kWake, R(620, 592, 900, 620), {}, dpi);
+  auto* wake = CreateControlAs<DUI::MButton>("CCheckButton", kWake, R(620, 542, 900, 570), {}, dpi);
   wake->SetTitle("Wake on movement");
   wake->SetCheck(1);
-  auto* sleep = CreateControlAs<DUI::MEdit>("NumberEdit", kSleepEdit, R(620, 640, 740, 676),
+  auto* sleep = CreateControlAs<DUI::MEdit>("NumberEdit", kSleepEdit, R(620, 590, 740, 626),
                                             "img_edit.png", dpi);
   sleep->SetTitle("60");
   sleep->SetAlignment(1);
@@ -239,7 +239,7 @@ void GalleryDialog::InitUI() {
 
   // ---- lighting ----
   DUI::CArea* light = Page(kLightPage);
-  CreateControl("CRoundArea", kLightPage + 9, R(220, 100, 760, 700), {}, light);
+  CreateControl("CRoundArea", 904, R(220, 100, 760, 700), {}, light);
   auto* mode = CreateControlAs<DUI::MComboBox>("MComboBox", kLightMode, R(244, 124, 560, 160),
                                                "img_combobox.png", light);
   const char* modes[] = {"Breathing", "Steady", "Colour cycle", "Wave", "Reactive", "Off"};
@@ -247,21 +247,21 @@ void GalleryDialog::InitUI() {
   mode->SelectData(1);
   CreateControlAs<DUI::MButton>("CImageButton", kLightReset, R(576, 124, 612, 160), "btn_reset.png", light)
       ->SetTooltip("Reset lighting");
-  auto* bl = CreateControlAs<DUI::MText>("MText", kLightPage + 1, R(244, 186, 400, 210), {}, light);
+  auto* bl = CreateControlAs<DUI::MText>("MText", 905, R(244, 186, 400, 210), {}, light);
   bl->SetTitle("Brightness");
   bl->SetTextColor(0xFF939CADu);
   auto* brightness = CreateControlAs<DUI::LightSlider>("LightSlider", kBrightness, R(244, 212, 736, 248),
                                                        "img_slider_bar.png", light);
   brightness->SetRange(0, 4);
   brightness->SetProgress(3);
-  auto* sl = CreateControlAs<DUI::MText>("MText", kLightPage + 2, R(244, 268, 400, 292), {}, light);
+  auto* sl = CreateControlAs<DUI::MText>("MText", 906, R(244, 268, 400, 292), {}, light);
   sl->SetTitle("Speed");
   sl->SetTextColor(0xFF939CADu);
   auto* speed = CreateControlAs<DUI::LightSlider>("LightSlider", kSpeed, R(244, 294, 736, 330),
                                                   "img_slider_bar.png", light);
   speed->SetRange(0, 4);
   speed->SetProgress(2);
-  auto* cl = CreateControlAs<DUI::MText>("MText", kLightPage + 3, R(244, 356, 600, 380), {}, light);
+  auto* cl = CreateControlAs<DUI::MText>("MText", 907, R(244, 356, 600, 380), {}, light);
   cl->SetTitle("Colours");
   cl->SetTextColor(0xFF939CADu);
   const std::uint32_t slots[] = {255, 16711920, 16714752, 16580352, 458496, 57087, 18687};
@@ -365,7 +365,6 @@ int GalleryDialog::OnMessage(int id, int code, int value) {
     DoCancel();
   } else if (id == kMinButton && code == DUI::kNotifyActivate) {
     OnMinimize();
-  } else if (id == kMouseVersion + 100) {
   }
   return 1;
 }

@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
     box.text = "All buttons, macros and lighting of this profile go back to their defaults.";
     DUI::Manager::Host().MessageBox(box);
     gallery->DestroyWindow();
-    QApplication::quit();
+    // exit, not quit: quit asks every window to close, and toolkit windows decide that themselves.
+    QApplication::exit(failures == 0 ? 0 : 1);
   });
   app.exec();
   DUI::Manager::SetHost(nullptr);

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include "gui/art.h"
+#include "gui/key_map.h"
+#include "gui/theme.h"
+#include "gui_support.h"
+
+namespace qv::gui {
+namespace {
+
+TEST(Art, ImageNamesResolveToRoles) {
+  test::App();
+  const struct {
+    const char* image;
+    ArtRole role;
+    const char* key;
+  } cases[] = {
+      {"icon\\tab_home.png", ArtRole::kIcon, "home"},
+      {"icon//icon_windows.png", ArtRole::kIcon, "pointer"},
+      {"BTN_RESET.PNG", ArtRole::kIcon, "reset"},
+      {"sysbtn_close.png", ArtRole::kIcon, "close"},
+      {"icon_add.png", ArtRole::kIcon, "add"},  // prefix dropped when the rest names an icon
+      {"strix_pro.png", ArtRole::kModelCard, "strix_pro"},
+      {"device\\strix_pro.png", ArtRole::kModelCard, "strix_pro"},
+      {"vireo_air_top.png", ArtRole::kModelTop, "vireo_air"},
+      {"device\\nova.png", ArtRole::kModelCard, "nova"},  // a model we have no art for
+      {"nova_top.png", ArtRole::kModelTop, "nova"},
+      {"img_button.png", ArtRole::kButton, "img_button"},
+      {"main_bkg.png", ArtRole::kBackground, "main_bkg"},
+      {"logo.png", ArtRole::kLogo, "logo"},
+      {"something_else.png", ArtRole::kUnknown, "something_else"},
+      {"", ArtRole::kNone, ""},
+  };
+  for (const auto& c : cases) {
+    const ArtRef ref = ResolveImage(c.image);
+    EXPECT_EQ(ref.role, c.role) << c.image;
+    EXPECT_EQ(ref.key, c.key) << c.image;
+  }
+}
+
+TEST(Art, EveryModelOfTheCatalogueHasBothDrawings) {
+  test::App();
+  for (const char* model : {"strix_pro", "lance", "shade", "vireo", "vireo_air", "generic"}) {
+    EXPECT_TRUE(HasModelArt(model, false)) << model << " in " << SkinFolder().toStdString();
+    EXPECT_TRUE(HasModelArt(model, true)) << model;
+  }
+  for (const char* icon : {"home", "keys", "macro", "light", "dpi", "settings", "close", "minimize",
+                           "reset", "add", "delete", "import", "export", "record", "tray", "wired",
+                           "receiver", "battery"}) {
+    EXPECT_TRUE(HasIconArt(icon)) << icon;
+  }
+}
+
+int PaintedPixels(const std::function<void(QPainter&)>& paint) {
+  QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter p(&image);
+    paint(p);
+  }
+  int painted = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) painted += qAlpha(image.pixel(x, y)) > 0 ? 1 : 0;
+  }
+  return painted;
+}
+
+// A missing drawing falls back to a neutral one: never a blank spot, even without a skin folder.
+TEST(Art, MissingArtStillDrawsSomething) {
+  test::App();
+  const QRectF box(0, 0, 64, 64);
+  EXPECT_GT(PaintedPixels([&](QPainter& p) { PaintModel(p, box, "nova", false); }), 100);
+  EXPECT_GT(PaintedPixels([&](QPainter& p) { PaintImage(p, box, "no_such.png", Qt::white); }), 20);
+  EXPECT_GT(PaintedPixels([&](QPainter& p) { PaintIcon(p, box, "no_such_icon", Qt::white); }), 20);
+  const QString saved = SkinFolder();
+  SetSkinFolder(QStringLiteral("/nonexistent"));
+  EXPECT_GT(PaintedPixels([&](QPainter& p) { PaintModel(p, box, "strix_pro", true); }), 100);
+  EXPECT_GT(PaintedPixels([&](QPainter& p) { PaintLogo(p, box); }), 20);
+  SetSkinFolder(saved);
+  EXPECT_GT(PaintedPixels([&](QPainter& p) { PaintModel(p, box, "strix_pro", true); }), 100);
+}
+
+TEST(Theme, ColourRefRoundTripsAndFontFallsBack) {
+  test::App();
+  const QColor c = FromColorRef(0x00FFA53Du);  // red in the low byte
+  EXPECT_EQ(c, QColor(0x3D, 0xA5, 0xFF));
+  EXPECT_EQ(ToColorRef(c), 0x00FFA53Du);
+  EXPECT_EQ(FromArgb(0xFF3DA5FFu), QColor(0x3D, 0xA5, 0xFF));
+  EXPECT_EQ(CurrentTheme().accent.rgb(), FromArgb(DUI::Manager::kSelectColor).rgb());
+  // A font the system lacks falls back to the UI family instead of Qt's substitute.
+  EXPECT_EQ(UiFont(13, false, "No Such Font Family").family(), UiFontFamily());
+  EXPECT_EQ(UiFont(13).pixelSize(), 13);
+}
+
+TEST(KeyMap, QtKeysMapToVirtualKeys) {
+  const struct {
+    int key;
+    bool keypad;
+    int vk;
+  } cases[] = {
+      {Qt::Key_A, false, 0x41},     {Qt::Key_Z, false, 0x5A},      {Qt::Key_7, false, 0x37},
+      {Qt::Key_7, true, 0x67},      {Qt::Key_F1, false, 0x70},     {Qt::Key_F12, false, 0x7B},
+      {Qt::Key_Return, false, 0x0D}, {Qt::Key_Enter, true, 0x0D},  {Qt::Key_Shift, false, 0x10},
+      {Qt::Key_Control, false, 0x11}, {Qt::Key_Alt, false, 0x12},  {Qt::Key_Left, false, 0x25},
+      {Qt::Key_Delete, false, 0x2E}, {Qt::Key_Minus, true, 0x6D},  {Qt::Key_Minus, false, 0xBD},
+      {Qt::Key_Exclam, false, '1'}, {Qt::Key_unknown, false, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(VirtualKeyOf(c.key, c.keypad), c.vk) << std::hex << c.key;
+  }
+}
+
+}  // namespace
+}  // namespace qv::gui

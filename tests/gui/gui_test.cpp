@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "gui/dialog_widget.h"
+#include "gui/gallery_dialog.h"
+#include "gui/qt_modal_host.h"
+#include "gui/renderer.h"
+#include "gui/screenshot.h"
+#include "gui/tray_icon.h"
+#include "gui_support.h"
+
+namespace qv::gui {
+namespace {
+
+using test::WaitFor;
+using G = GalleryDialog;
+
+bool Received(const G& g, int id, int code) {
+  for (const G::Message& m : g.Messages()) {
+    if (m.id == id && m.code == code) return true;
+  }
+  return false;
+}
+
+class RendererTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::App();
+    renderer_ = std::make_unique<Renderer>();
+    host_ = std::make_unique<QtModalHost>(*renderer_);
+    DUI::Manager::SetHost(host_.get());
+    renderer_->Start();
+    gallery_.reset(CreateGallery());
+    ASSERT_TRUE(WaitFor([&] { return Widget() != nullptr && Widget()->isVisible(); }));
+  }
+  void TearDown() override {
+    gallery_.reset();
+    renderer_->Stop();
+    DUI::Manager::SetHost(nullptr);
+    host_.reset();
+    renderer_.reset();
+  }
+  DialogWidget* Widget() { return renderer_->WidgetFor(gallery_.get()); }
+  // A left click in the middle of a control, as the user makes it.
+  void ClickControl(int id) {
+    const QRect r = Widget()->ControlRect(id);
+    ASSERT_FALSE(r.isEmpty()) << id;
+    QTest::mouseClick(Widget(), Qt::LeftButton, Qt::NoModifier, r.center());
+  }
+
+  std::unique_ptr<Renderer> renderer_;
+  std::unique_ptr<QtModalHost> host_;
+  std::unique_ptr<G> gallery_;
+};
+
+TEST_F(RendererTest, WindowIsScaledUniformlyToFitTheScreen) {
+  DialogWidget* w = Widget();
+  const double aspect = static_cast<double>(w->width()) / w->height();
+  EXPECT_NEAR(aspect, 1300.0 / 788.0, 0.01);
+  EXPECT_LE(w->Scale(), 1.0);
+  // Model coordinates map to widget coordinates and back.
+  const QPointF model(650, 394);
+  EXPECT_NEAR(w->ToModel(w->ToWidget(QRectF(model, QSizeF(1, 1))).topLeft()).x(), 650, 0.01);
+}
+
+// State changed on a worker thread reaches the widgets through the queue, in order.
+TEST_F(RendererTest, WorkerChangesReachTheWidgets) {
+  gallery_->ShowPage(2);  // performance: holds the sleep-time edit
+  QLineEdit* sleep = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    sleep = Widget()->EditorOf(G::kSleepEdit);
+    return sleep != nullptr && sleep->isVisible();
+  }));
+  std::thread worker([&] {
+    gallery_->GetControlAs<DUI::MEdit>(G::kSleepEdit)->SetTitle("15");
+    gallery_->GetControlAs<DUI::MEdit>(G::kSleepEdit)->SetTitle("25");
+    gallery_->SetTitle("Quorvex - worker");
+    gallery_->GetControl(G::kApply)->SetVisible(false);
+  });
+  worker.join();
+  EXPECT_TRUE(WaitFor([&] { return sleep->text() == "25"; }));
+  EXPECT_EQ(Widget()->windowTitle(), "Quorvex - worker");
+  // A hidden page takes its editors with it.
+  std::thread([&] { gallery_->GetControl(G::kDpiPage)->SetVisible(false); }).join();
+  EXPECT_TRUE(WaitFor([&] { return !sleep->isVisible(); }));
+  std::thread([&] { gallery_->ShowWindow(DUI::kSwHide); }).join();
+  EXPECT_TRUE(WaitFor([&] { return !Widget()->isVisible(); }));
+}
+
+TEST_F(RendererTest, ClicksBecomeNotifications) {
+  gallery_->ShowPage(2);
+  ASSERT_TRUE(WaitFor([&] { return !Widget()->ControlRect(G::kApply).isEmpty(); }));
+  ClickControl(G::kApply);
+  EXPECT_TRUE(Received(*gallery_, G::kApply, DUI::kNotifyActivate));
+
+  // A disabled button notifies nothing.
+  gallery_->GetControl(G::kApply)->SetEnabled(false);
+  const std::size_t before = gallery_->Messages().size();
+  ClickControl(G::kApply);
+  EXPECT_EQ(gallery_->Messages().size(), before);
+
+  // A radio button checks itself and unchecks its group.
+  ClickControl(G::kLod2);
+  EXPECT_EQ(gallery_->GetControlAs<DUI::MButton>(G::kLod2)->GetCheck(), 1);
+  EXPECT_EQ(gallery_->GetControlAs<DUI::MButton>(G::kLod1)->GetCheck(), 0);
+
+  // A press that ends outside the control is not a click.
+  const std::size_t count = gallery_->Messages().size();
+  const QRect wake = Widget()->ControlRect(G::kWake);
+  QTest::mousePress(Widget(), Qt::LeftButton, Qt::NoModifier, wake.center());
+  QTest::mouseRelease(Widget(), Qt::LeftButton, Qt::NoModifier, wake.center() + QPoint(0, 200));
+  EXPECT_EQ(gallery_->Messages().size(), count);
+}
+
+TEST_F(RendererTest, ItemsOfListsAndTabsAreChosenWhereTheyAreDrawn) {
+  // The third tab item sits 2 x 60 below the first.
+  const QRect tabs = Widget()->ControlRect(G::kTabs);
+  const double s = Widget()->Scale();
+  QTest::mouseClick(Widget(), Qt::LeftButton, Qt::NoModifier,
+                    QPoint(tabs.center().x(), tabs.top() + static_cast<int>((2 * 60 + 30) * s)));
+  auto* tab_ctrl = gallery_->GetControlAs<DUI::MTabCtrl>(G::kTabs);
+  EXPECT_EQ(tab_ctrl->GetSelectItem(), 2);
+  EXPECT_TRUE(gallery_->GetControl(G::kDpiPage)->IsShown());
+  EXPECT_FALSE(gallery_->GetControl(G::kHomePage)->IsShown());
+
+  // DPI stages: the body selects, the swatch reports a colour click (9) without selecting.
+  auto* stages = gallery_->GetControlAs<DUI::DPIControl>(G::kDpiStages);
+  const QRectF swatch = Widget()->ToWidget(ItemPartRect(*stages, 4, kPartColour, 0));
+  QTest::mouseClick(Widget(), Qt::LeftButton, Qt::NoModifier, swatch.center().toPoint());
+  EXPECT_EQ(stages->GetColorIndex(), 4);
+  EXPECT_EQ(stages->GetSelectItem(), 2);
+  const QRectF body = Widget()->ToWidget(ItemRects(*stages, 0)[4]);
+  QTest::mouseClick(Widget(), Qt::LeftButton, Qt::NoModifier,
+                    QPoint(static_cast<int>(body.left() + 6), static_cast<int>(body.bottom() - 6)));
+  EXPECT_EQ(stages->GetSelectItem(), 4);
+  EXPECT_TRUE(Received(*gallery_, G::kDpiStages, DUI::kNotifyRightClick));
+  EXPECT_TRUE(Received(*gallery_, G::kDpiStages, DUI::kNotifyActivate));
+
+  // Report rates.
+  auto* rates = gallery_->GetControlAs<DUI::ReporteCtrl>(G::kRates);
+  QTest::mouseClick(Widget(), Qt::LeftButton, Qt::NoModifier,
+                    Widget()->ToWidget(ItemRects(*rates, 0)[6]).center().toPoint());
+  EXPECT_EQ(rates->GetSelectItem(), 6);
+}
+
+TEST_F(RendererTest, SliderDragMovesThenReleases) {
+  gallery_->ShowPage(4);
+  ASSERT_TRUE(WaitFor([&] { return gallery_->GetControl(G::kBrightness)->IsShown(); }));
+  auto* slider = gallery_->GetControlAs<DUI::SliderBase>(G::kBrightness);
+  const QRectF track = Widget()->ToWidget(SliderTrack(*slider));
+  const int y = static_cast<int>(track.center().y());
+  QTest::mousePress(Widget(), Qt::LeftButton, Qt::NoModifier,
+                    QPoint(static_cast<int>(track.left() + 1), y));
+  QMouseEvent move(QEvent::MouseMove, QPointF(track.center().x(), y),
+                   Widget()->mapToGlobal(QPointF(track.center().x(), y)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(Widget(), &move);
+  EXPECT_EQ(slider->GetProgress(), 2);
+  EXPECT_TRUE(Received(*gallery_, G::kBrightness, DUI::kNotifySliderMoving));
+  EXPECT_FALSE(Received(*gallery_, G::kBrightness, DUI::kNotifyActivate));
+  // Released past the end: clamped to the top of the range.
+  QTest::mouseRelease(Widget(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(static_cast<int>(track.right() + 40), y));
+  EXPECT_EQ(slider->GetProgress(), 4);
+  const std::vector<G::Message> m = gallery_->Messages();
+  ASSERT_FALSE(m.empty());
+  EXPECT_EQ(m.back().id, G::kBrightness);
+  EXPECT_EQ(m.back().code, DUI::kNotifyActivate);
+  EXPECT_EQ(m.back().value, 4);
+}
+
+TEST_F(RendererTest, TypingIntoAnEditNotifiesAndFocusEndsTheEdit) {
+  gallery_->ShowPage(2);
+  QLineEdit* edit = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    edit = Widget()->EditorOf(G::kSleepEdit);
+    return edit != nullptr && edit->isVisible();
+  }));
+  Widget()->activateWindow();
+  edit->setFocus();
+  ASSERT_TRUE(WaitFor([&] { return Received(*gallery_, G::kSleepEdit, DUI::kNotifyFocusGained); }));
+  edit->selectAll();
+  QTest::keyClicks(edit, "4x5");
+  // The number field keeps digits only; the editor shows what the model holds.
+  EXPECT_EQ(gallery_->GetControlAs<DUI::MEdit>(G::kSleepEdit)->GetTitle(), "45");
+  EXPECT_TRUE(WaitFor([&] { return edit->text() == "45"; }));
+  EXPECT_TRUE(Received(*gallery_, G::kSleepEdit, DUI::kNotifyTextChanged));
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_TRUE(Received(*gallery_, G::kSleepEdit, DUI::kNotifyEditEnded));
+  EXPECT_EQ(gallery_->GetFocusControl(), nullptr);
+}
+
+// A modal run is a nested loop that ends when the dialog ends itself.
+TEST_F(RendererTest, MessageBoxRunsUntilItsButtonIsClicked) {
+  for (const auto& [kind, button, expected] :
+       {std::tuple{4, 34, int{DUI::kIdCancel}}, std::tuple{4, 33, int{DUI::kIdOk}},
+        std::tuple{0, 33, int{DUI::kIdOk}}}) {
+    bool clicked = false;
+    QTimer::singleShot(50, [&, button = button] {
+      DUI::MWindow* box = DUI::Manager::FindWindow("MessageBox");
+      ASSERT_NE(box, nullptr);
+      DialogWidget* w = renderer_->WidgetFor(box);
+      ASSERT_NE(w, nullptr);
+      EXPECT_TRUE(w->isVisible());
+      QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->ControlRect(button).center());
+      clicked = true;
+    });
+    DUI::MessageBoxRequest request{gallery_.get(), kind, "Caption", "Text"};
+    EXPECT_EQ(DUI::Manager::Host().MessageBox(request), expected) << kind << ' ' << button;
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(DUI::Manager::FindWindow("MessageBox"), nullptr);
+  }
+}
+
+class TimerDialog : public DUI::MDialog {
+ public:
+  void OnTimer(int id) override {
+    if (id == 7) ++fired;
+    if (fired == 2) KillTimer(7);
+  }
+  void OnKeyInput(const KeyInput& key) override { keys.push_back(key); }
+  std::atomic<int> fired{0};
+  std::vector<KeyInput> keys;
+};
+
+TEST_F(RendererTest, TimersFireOnTheUiThreadUntilKilled) {
+  TimerDialog d;
+  d.Create(nullptr, "Timers", 0x90000000u, 0, DUI::Rect{0, 0, 300, 200});
+  d.SetTimer(7, 5);
+  EXPECT_TRUE(WaitFor([&] { return d.fired == 2; }));
+  QTest::qWait(40);
+  EXPECT_EQ(d.fired, 2);
+}
+
+TEST_F(RendererTest, KeyboardCaptureSendsKeysToTheWindow) {
+  TimerDialog d;
+  d.Create(nullptr, "Keys", 0x90000000u, 0, DUI::Rect{0, 0, 300, 200});
+  d.SetKeyboardCapture(true);
+  renderer_->PumpNow();
+  DialogWidget* w = renderer_->WidgetFor(&d);
+  ASSERT_NE(w, nullptr);
+  QTest::keyClick(w, Qt::Key_A);
+  ASSERT_EQ(d.keys.size(), 2u);
+  EXPECT_EQ(d.keys[0].virtual_key, 0x41);
+  EXPECT_FALSE(d.keys[0].up);
+  EXPECT_TRUE(d.keys[1].up);
+  d.SetKeyboardCapture(false);
+  renderer_->PumpNow();
+  QTest::keyClick(w, Qt::Key_B);
+  EXPECT_EQ(d.keys.size(), 2u);
+}
+
+// A window destroyed by its owner takes its widget along; a later pump touches nothing.
+TEST_F(RendererTest, DeletedWindowDropsItsWidget) {
+  auto d = std::make_unique<TimerDialog>();
+  d->Create(nullptr, "Short", 0x90000000u, 0, DUI::Rect{0, 0, 300, 200});
+  d->CreateControl("MText", 5, DUI::Rect{0, 0, 100, 20});
+  renderer_->PumpNow();
+  QPointer<DialogWidget> w = renderer_->WidgetFor(d.get());
+  ASSERT_FALSE(w.isNull());
+  d->GetControlAs<DUI::MText>(5)->SetTitle("queued, never applied");
+  d.reset();
+  EXPECT_TRUE(w.isNull());
+  renderer_->PumpNow();
+}
+
+TEST_F(RendererTest, ScreenshotIsSavedAtTheWidgetSize) {
+  const std::string path = testing::TempDir() + "/gallery.png";
+  ASSERT_TRUE(SaveWindowPng(*renderer_, *gallery_, path));
+  QImage image(QString::fromStdString(path));
+  ASSERT_FALSE(image.isNull());
+  EXPECT_EQ(image.width(), static_cast<int>(Widget()->width() * Widget()->devicePixelRatio()));
+  EXPECT_FALSE(SaveWindowPng(*renderer_, *gallery_, "/nonexistent/dir/x.png"));
+}
+
+TEST(Tray, ClicksReachTheHandlerAndTheTooltipIsCut) {
+  test::App();
+  TrayIcon tray;
+  std::vector<int> clicks;
+  tray.SetHandler([&](int click) { clicks.push_back(click); });
+  tray.SetTrayIcon(std::string(140, 'x'));
+  EXPECT_TRUE(tray.IsShown());
+  EXPECT_EQ(tray.Tooltip().size(), 127u);
+  tray.Activate(TrayIcon::kLeftDown);
+  tray.Activate(TrayIcon::kRightUp);
+  EXPECT_EQ(clicks, (std::vector<int>{0x0201, 0x0205}));
+  tray.RemoveTrayIcon();
+  EXPECT_FALSE(tray.IsShown());
+}
+
+}  // namespace
+}  // namespace qv::gui
