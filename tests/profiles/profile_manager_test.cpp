@@ -2,7 +2,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <filesystem>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "profile_test_support.h"
@@ -67,6 +71,25 @@ TEST_F(ProfileTest, ExistingDatabaseIsLeftAsItIs) {
   EXPECT_EQ(state_.current_profile(), 3);
   EXPECT_EQ(Name(2), "Sniper");
   EXPECT_EQ(Value(2, DpiValueKey(0)), 1200);
+}
+
+TEST_F(ProfileTest, TheUiThreadNeverListsHalfOfTheNewProfiles) {
+  std::set<std::size_t> seen;
+  for (int round = 0; round < 8; ++round) {
+    // A new database each round.
+    store_.Close();
+    std::filesystem::remove(store_.database_path());
+    Select();
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+      InitProfiles(context_);
+      done = true;
+    });
+    while (!done) seen.insert(ListProfiles(context_).size());
+    worker.join();
+    seen.insert(ListProfiles(context_).size());
+  }
+  for (std::size_t n : seen) EXPECT_TRUE(n == 0 || n == 4) << n << " profiles listed";
 }
 
 TEST_F(ProfileTest, NoActiveProfileMakesProfileOneActive) {
