@@ -168,6 +168,8 @@ void StoreSensorOptions(DeviceContext& context, std::span<const std::uint8_t> an
     Set(context, config_key::kLiftoffHeight, options.liftoff_height);
   // The mouse carries two of the three options; the third lives only in the store.
   constexpr int kStoreOnly = 0x10;
+  // The page may store the flags meanwhile; read and write them as one step.
+  const auto lock = context.store.Lock();
   const int kept = context.store.GetConfigInt(context.profile(), config_key::kSensorFlag) & kStoreOnly;
   Set(context, config_key::kSensorFlag, kept | options.sensor_flag);
 }
