@@ -495,8 +495,9 @@ void DrawDeviceList(QPainter& p, DUI::CDeviceList& list, const QRectF&, const Co
     p.setBrush(g);
     p.drawRoundedRect(card, 14, 14);
 
-    const QRectF picture(card.left() + 14, card.top() + 14, card.width() - 28,
-                         card.height() * 0.52);
+    // The picture takes what the three text rows below it leave.
+    const QRectF picture(card.left() + 10, card.top() + 10, card.width() - 20,
+                         std::max(40.0, card.height() - 126));
     p.save();
     if (!online) p.setOpacity(0.45);
     const std::string image = d.image.empty() ? std::string("device/generic.png") : d.image;
@@ -863,7 +864,7 @@ std::vector<QRectF> ItemRects(MControl& c, int scroll) {
     if (n == 0) return out;
     const double gap = 18;
     const double w = std::min(250.0, (r.width() - gap * (n - 1)) / n);
-    const double h = std::min(r.height(), std::max(w * 1.25, 250.0));
+    const double h = std::min(r.height(), std::max(w * 1.45, 260.0));
     const double total = w * n + gap * (n - 1);
     double x = r.left() + std::max(0.0, (r.width() - total) / 2);
     for (int i = 0; i < n; ++i, x += w + gap) out.emplace_back(x, r.top(), w, h);

@@ -58,6 +58,10 @@ DUI::MDialog* DialogWidget::Dialog() const {
   return dynamic_cast<DUI::MDialog*>(window_.load());
 }
 
+void DialogWidget::MarkGone() {
+  window_.store(nullptr);
+}
+
 void DialogWidget::Detach() {
   window_.store(nullptr);
   hover_ = pressed_ = slider_drag_ = palette_drag_ = inplace_control_ = nullptr;
@@ -144,7 +148,6 @@ void DialogWidget::SyncGeometry() {
   QPoint top_left(r.left + (r.Width() - size.width()) / 2, r.top + (r.Height() - size.height()) / 2);
   top_left.setX(std::clamp(top_left.x(), avail.left(), std::max(avail.left(), avail.right() - size.width())));
   top_left.setY(std::clamp(top_left.y(), avail.top(), std::max(avail.top(), avail.bottom() - size.height())));
-  if (parentWidget() != nullptr) top_left = parentWidget()->mapFromGlobal(top_left);
   setFixedSize(size);
   move(top_left);
 }
@@ -418,13 +421,22 @@ void DialogWidget::mousePressEvent(QMouseEvent* e) {
     return;
   }
   if (e->button() != Qt::LeftButton) return;
-  if (c == nullptr || (!IsClickable(*c) && As<DUI::MText>(c) == nullptr)) {
-    // Empty space (or a picture): the title bar, or any free spot of a small window, moves it.
-    const bool small = model_size_.height() <= 420;
-    if ((small || pt.y() < kTitleBarHeight) && !isMaximized()) {
-      window_drag_ = true;
+  const bool small = model_size_.height() <= 420;
+  const bool in_title = (small || pt.y() < kTitleBarHeight) && !isMaximized();
+  if (c == nullptr || !IsClickable(*c)) {
+    // The title bar, or any free spot of a small window, moves the window. Texts and pictures
+    // there move it too once the pointer travels; a press that stays is still their click.
+    if (in_title) {
       drag_offset_ = e->globalPosition().toPoint() - frameGeometry().topLeft();
+      drag_start_ = e->globalPosition().toPoint();
+      if (c == nullptr) {
+        window_drag_ = true;
+        return;
+      }
+      drag_candidate_ = true;
     }
+    if (c == nullptr || !c->IsEnabled() || As<DUI::MEdit>(c) != nullptr) return;
+    pressed_ = c;
     return;
   }
   if (!c->IsEnabled() || d == nullptr) return;
@@ -441,6 +453,12 @@ void DialogWidget::mousePressEvent(QMouseEvent* e) {
 }
 
 void DialogWidget::mouseMoveEvent(QMouseEvent* e) {
+  if (drag_candidate_ &&
+      (e->globalPosition().toPoint() - drag_start_).manhattanLength() > QApplication::startDragDistance()) {
+    drag_candidate_ = false;
+    pressed_ = nullptr;
+    window_drag_ = true;
+  }
   if (window_drag_) {
     move(e->globalPosition().toPoint() - drag_offset_);
     return;
@@ -464,11 +482,12 @@ void DialogWidget::mouseMoveEvent(QMouseEvent* e) {
 void DialogWidget::mouseReleaseEvent(QMouseEvent* e) {
   const QPointF pt = ToModel(e->position());
   DUI::MDialog* d = Dialog();
+  drag_candidate_ = false;
   if (window_drag_) {
     window_drag_ = false;
     // The model keeps the window where the user put it; children centre on it.
     if (DUI::MWindow* w = Window()) {
-      const QPoint g = parentWidget() != nullptr ? parentWidget()->mapToGlobal(pos()) : pos();
+      const QPoint g = pos();  // a window's position is on the screen, parent or not
       const int mw = static_cast<int>(model_size_.width());
       const int mh = static_cast<int>(model_size_.height());
       const int left = g.x() + width() / 2 - mw / 2;

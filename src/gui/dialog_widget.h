@@ -31,8 +31,10 @@ class DialogWidget : public QWidget {
   // Reads the window's whole state (creation, or adoption of a window made earlier).
   void SyncAll();
   void ApplyChange(const DUI::Change& change);
-  // The window object is going away: stop touching it.
+  // The window object is going away: stop touching it. UI thread.
   void Detach();
+  // The same from any thread: only forgets the window; the widget is deleted later.
+  void MarkGone();
 
   // Model coordinates <-> widget coordinates.
   double Scale() const;
@@ -87,7 +89,9 @@ class DialogWidget : public QWidget {
   DUI::MControl* slider_drag_ = nullptr;
   DUI::MControl* palette_drag_ = nullptr;
   bool window_drag_ = false;
+  bool drag_candidate_ = false;  // pressed a title text or picture; a drag moves the window
   QPoint drag_offset_;
+  QPoint drag_start_;
   // In-place editor of a list row or a DPI stage.
   QPointer<QLineEdit> inplace_;
   DUI::MControl* inplace_control_ = nullptr;

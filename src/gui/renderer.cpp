@@ -147,8 +147,9 @@ void Renderer::Apply(const DUI::Change& change) {
     case DUI::ChangeKind::kKeyCapture:
       if (window->HasKeyboardCapture()) {
         capture_ = window;
-      } else if (capture_ == window) {
-        capture_ = nullptr;
+      } else {
+        DUI::MWindow* expected = window;
+        capture_.compare_exchange_strong(expected, nullptr);
       }
       return;
     default:
@@ -167,25 +168,29 @@ void Renderer::OnWindowGone(DUI::MWindow* window) {
     widget = it->second;
     widgets_.erase(it);
   }
-  if (capture_ == window) capture_ = nullptr;
-  QuitLoop(window);
+  DUI::MWindow* expected = window;
+  capture_.compare_exchange_strong(expected, nullptr);
+  if (QThread::currentThread() == thread()) QuitLoop(window);
   if (widget.isNull()) return;
-  widget->Detach();
   if (QThread::currentThread() == thread()) {
+    widget->Detach();
     delete widget.data();
   } else {
-    widget->deleteLater();
+    // Not the UI thread: the widget forgets the window now and goes on the UI thread.
+    widget->MarkGone();
+    QMetaObject::invokeMethod(widget.data(), &QObject::deleteLater, Qt::QueuedConnection);
   }
 }
 
 bool Renderer::eventFilter(QObject* watched, QEvent* event) {
-  if (capture_ != nullptr &&
+  DUI::MWindow* capture = capture_.load();
+  if (capture != nullptr &&
       (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
     // Key capture: every key goes to the capturing window, whichever widget has the focus.
     auto* key = static_cast<QKeyEvent*>(event);
     if (!key->isAutoRepeat() || event->type() == QEvent::KeyPress) {
       const DUI::MWindow::KeyInput input = KeyInputOf(*key);
-      capture_->OnKeyInput(input);
+      capture->OnKeyInput(input);
     }
     return true;
   }

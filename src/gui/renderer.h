@@ -61,7 +61,7 @@ class Renderer : public QObject, public DUI::ChangeObserver {
   std::mutex widgets_mutex_;  // OnWindowGone may come from another thread
   std::map<DUI::MWindow*, QPointer<DialogWidget>> widgets_;
   std::map<DUI::MWindow*, QEventLoop*> loops_;
-  DUI::MWindow* capture_ = nullptr;
+  std::atomic<DUI::MWindow*> capture_{nullptr};
 };
 
 }  // namespace qv::gui
