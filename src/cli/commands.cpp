@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "cli/session.h"
+#include "cli/settings_commands.h"
 #include "protocol/answers.h"
 #include "protocol/commands.h"
 
@@ -162,6 +163,12 @@ commands:
   watch [--seconds N]  print the mouse's own reports until N seconds have passed or
                        Ctrl+C: "dpi count=C index=I" and
                        "connection connected=0|1 [battery=L state=S]"
+  profile list | switch N | rename N NAME
+  dpi show | stage I VALUE | count N | current I | colour I #RRGGBB
+  rate show | set HZ
+  lod 1|2, sensor MASK, response MS, sleep MINUTES, wake on|off, lightsoff on|off
+  sync                 read every setting back from the mouse into the store
+  settings             every configuration value of the current profile
 
 global options:
   --simulate[=SPEC]    run on the virtual mouse instead of the HID devices. SPEC is a
@@ -209,7 +216,7 @@ std::string CommandHelp(const std::string& command) {
            "  device arrived|removed NAME                  an interface was plugged or\n"
            "                                               unplugged\n"
            "With --simulate, --sim-events plays such events on the virtual mouse.\n";
-  return "";
+  return SettingsCommandHelp(command);
 }
 
 int RunCommand(const GlobalOptions& options, const std::string& program_folder, std::ostream& out,
@@ -231,12 +238,16 @@ int RunCommand(const GlobalOptions& options, const std::string& program_folder, 
     out << help;
     return kExitOk;
   }
-  if (options.command != "watch" && !options.args.empty()) {
+  const bool settings = IsSettingsCommand(options.command);
+  if (settings) {
+    if (const int usage = CheckSettingsUsage(options.command, options.args, err)) return usage;
+  } else if (options.command != "watch" && !options.args.empty()) {
     Error(err, options.command + ": unexpected argument '" + options.args.front() + "'");
     return kExitUsage;
   }
   Session session(options, out, err);
   if (!session.Open(program_folder)) return kExitNoDevice;
+  if (settings) return RunSettingsCommand(session, options.command, options.args, out, err);
   if (options.command == "list") return List(session, out, err);
   if (options.command == "info") return Info(session, out, err);
   return Watch(session, options.args, out, err, interrupted);

@@ -4,7 +4,11 @@
 #include <chrono>
 #include <cstdio>
 
+#include "app/startup.h"
+#include "core/model_selection.h"
 #include "device/device_filter.h"
+#include "platform/app_context.h"
+#include "profiles/profile_manager.h"
 #include "device/hid_trace.h"
 #include "device/hidapi_backend.h"
 #include "sim/sim_model.h"
@@ -34,11 +38,13 @@ Session::~Session() {
   watcher_.Stop();
   if (sim_) sim_->SetDeviceChangeCallback(nullptr);
   if (manager_) manager_->CloseAll();
+  store_.Close();
   if (sim_ && !options_.sim_state.empty() && !sim_->SaveState(options_.sim_state))
     PrintError(err_, "could not save the virtual mouse's memory to " + options_.sim_state);
 }
 
 bool Session::Open(const std::string& program_folder) {
+  program_folder_ = program_folder;
   const std::string path = CataloguePath(program_folder);
   catalogue_ = ReadCatalogue(path, program_folder + "skins/", "Version");
   if (!catalogue_.loaded) {
@@ -214,6 +220,44 @@ bool Session::RescanIfChanged() {
   }
   out_.flush();
   Scan();
+  return true;
+}
+
+}  // namespace qv::cli
+
+namespace qv::cli {
+
+bool Session::PrepareDevice(int& status) {
+  status = 1;
+  const std::int32_t type = ChooseCurrent();
+  if (type == 0) {
+    PrintError(err_, UnidentifiedCount() > 0
+                         ? "no supported mouse answered; a receiver is plugged in but its mouse "
+                           "does not answer (is it switched on?)"
+                         : "no supported mouse found");
+    return false;
+  }
+  StartupOptions options;
+  options.program_folder = program_folder_;
+  AppContext& app = AppContext::Get();
+  PrepareContext(options, app);
+  context_ = std::make_unique<DeviceContext>(
+      DeviceContext{state_, *manager_, store_, app, pages_, &catalogue_, {}});
+  const ModelSelection selected = SelectModel(*context_, type);
+  if (!selected.database_open) {
+    PrintError(err_, "cannot open the settings database in " + app.database_folder());
+    return false;
+  }
+  if (!selected.description_loaded) {
+    PrintError(err_, "cannot read the description file of " + ModelName(type));
+    return false;
+  }
+  InitProfiles(*context_);
+  if (!performance::ReadBackSettings(*context_, synced_)) {
+    PrintError(err_, ModelName(type) + " did not answer while its settings were read back");
+    return false;
+  }
+  status = 0;
   return true;
 }
 

@@ -13,6 +13,10 @@
 #include <vector>
 
 #include "catalog/catalogue.h"
+#include "core/device_context.h"
+#include "core/device_main_def.h"
+#include "performance/read_back.h"
+#include "store/config_store.h"
 #include "cli/cli_options.h"
 #include "device/device_manager.h"
 #include "platform/device_watcher.h"
@@ -41,6 +45,15 @@ class Session {
   // first identified device, cable before receiver. 0 when nothing is identified.
   std::int32_t ChooseCurrent();
 
+  // What the program does when it finds a device: select the model (its database and
+  // description file), create its first profiles, and read its settings back. False, with a
+  // message on `err`, when no mouse is there or it does not answer; `status` is the exit
+  // status to use then.
+  bool PrepareDevice(int& status);
+  DeviceContext& context() { return *context_; }
+  ConfigStore& store() { return store_; }
+  DeviceMainDef& state() { return state_; }
+
   const Catalogue& catalogue() const { return catalogue_; }
   DeviceManager& manager() { return *manager_; }
   sim::VirtualMouse* virtual_mouse() { return sim_.get(); }
@@ -64,6 +77,12 @@ class Session {
   std::atomic<bool> changed_{false};
   std::atomic<bool> stop_{false};
   std::thread scheduler_;
+  std::string program_folder_;
+  DeviceMainDef state_;
+  ConfigStore store_;
+  NullPageSink pages_;
+  std::unique_ptr<DeviceContext> context_;
+  performance::SynchronisedTypes synced_;
   std::mutex pending_mutex_;
   std::vector<DeviceChangeEvent> pending_;  // device changes not yet followed up
 };

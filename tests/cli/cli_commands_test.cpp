@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -166,6 +169,107 @@ TEST(CliTrace, EveryLineIsDirectionAndHexBytes) {
   bool read_seen = false;
   for (const auto& line : lines) read_seen = read_seen || line[0] == 'R';
   EXPECT_TRUE(read_seen);
+}
+
+}  // namespace
+}  // namespace qv::cli
+
+namespace qv::cli {
+namespace {
+
+// Settings commands keep a database under the data folder: each test gets its own XDG folders
+// and virtual-mouse memory file.
+class CliSettings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = std::filesystem::temp_directory_path() /
+            ("qv-cli-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_);
+    ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+    state_ = (root_ / "mouse.state").string();
+  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+
+  CliRun Cli(std::vector<const char*> args, const char* spec = "--simulate=120:receiver") {
+    args.insert(args.begin(), {spec, "--sim-state", state_.c_str()});
+    return RunCli(args);
+  }
+
+  std::filesystem::path root_;
+  std::string state_;
+};
+
+TEST_F(CliSettings, ValueSetInOneRunIsReadBackFromTheMouseInTheNext) {
+  ASSERT_EQ(Cli({"dpi", "stage", "2", "2475"}).status, kExitOk);
+  ASSERT_EQ(Cli({"rate", "set", "8000"}).status, kExitOk);
+  ASSERT_EQ(Cli({"sleep", "10"}).status, kExitOk);
+  // A fresh database: what shows now can only have come back from the mouse.
+  std::filesystem::remove_all(root_ / "data");
+  const CliRun dpi = Cli({"dpi", "show"});
+  ASSERT_EQ(dpi.status, kExitOk) << dpi.err;
+  EXPECT_TRUE(std::regex_search(dpi.out, std::regex("\\n  2  2450  ")))  // rounded to the step
+      << dpi.out;
+  const CliRun rate = Cli({"rate", "show"});
+  EXPECT_NE(rate.out.find("report rate: 8000 Hz"), std::string::npos) << rate.out;
+  const CliRun all = Cli({"settings"});
+  EXPECT_NE(all.out.find("sleep_light=60\n"), std::string::npos) << all.out;
+}
+
+TEST_F(CliSettings, RejectedValuesChangeNothing) {
+  const CliRun before = Cli({"settings"});
+  ASSERT_EQ(before.status, kExitOk) << before.err;
+  const std::vector<std::vector<const char*>> bad = {
+      {"dpi", "stage", "6", "800"}, {"dpi", "stage", "0", "fast"}, {"dpi", "count", "7"},
+      {"dpi", "colour", "1", "#12345"}, {"rate", "set", "300"},     {"lod", "3"},
+      {"sensor", "0x01"},           {"sleep", "7"},                 {"wake", "maybe"}};
+  for (const auto& args : bad) {
+    const CliRun run = Cli(args);
+    EXPECT_EQ(run.status, kExitUsage) << args[0] << ' ' << args[1];
+    EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+  }
+  EXPECT_EQ(Cli({"settings"}).out, before.out);
+}
+
+TEST_F(CliSettings, HighRatesOnlyWhereTheModelOffersThem) {
+  const CliRun lance = Cli({"rate", "set", "2000"}, "--simulate=111:wired");
+  EXPECT_EQ(lance.status, kExitUsage) << lance.out;
+  const CliRun shown = Cli({"rate", "show"}, "--simulate=111:wired");
+  EXPECT_NE(shown.out.find("offered: 125 250 500 1000\n"), std::string::npos) << shown.out;
+}
+
+TEST_F(CliSettings, ProfilesSwitchAndRenameKeepUtf8) {
+  ASSERT_EQ(Cli({"profile", "rename", "3", "Ünïcode & \"quotes\" 配置"}).status, kExitOk);
+  ASSERT_EQ(Cli({"profile", "switch", "3"}).status, kExitOk);
+  const CliRun list = Cli({"profile", "list"});
+  EXPECT_NE(list.out.find("* 3  Ünïcode & \"quotes\" 配置\n"), std::string::npos) << list.out;
+  EXPECT_EQ(Cli({"profile", "switch", "9"}).status, kExitUsage);
+  EXPECT_EQ(Cli({"profile", "rename", "1", ""}).status, kExitUsage);
+}
+
+TEST_F(CliSettings, DpiCountKeepsTheCurrentStageInside) {
+  ASSERT_EQ(Cli({"dpi", "count", "6"}).status, kExitOk);
+  ASSERT_EQ(Cli({"dpi", "current", "5"}).status, kExitOk);
+  ASSERT_EQ(Cli({"dpi", "count", "3"}).status, kExitOk);
+  const CliRun show = Cli({"dpi", "show"});
+  EXPECT_NE(show.out.find("stages: 3  current: 2"), std::string::npos) << show.out;
+  EXPECT_EQ(Cli({"dpi", "current", "3"}).status, kExitUsage);
+}
+
+TEST_F(CliSettings, NoMouseIsExitOneAndNoDatabase) {
+  const CliRun run = Cli({"dpi", "show"}, "--simulate=121:receiver-off");
+  EXPECT_EQ(run.status, kExitNoDevice);
+  EXPECT_EQ(Lines(run.err).size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(root_ / "data" / "Quorvex Files" / "db" / "vireo_air_data1.db"));
+}
+
+TEST_F(CliSettings, ModelWithoutTheOptionSaysSo) {
+  // The Lance's description file hides the sensor options.
+  const CliRun run = Cli({"sensor", "0x04"}, "--simulate=111:wired");
+  EXPECT_EQ(run.status, kExitNoDevice);
+  EXPECT_NE(run.err.find("has no sensor option"), std::string::npos) << run.err;
 }
 
 }  // namespace
