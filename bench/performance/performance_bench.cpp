@@ -23,10 +23,12 @@ constexpr std::int32_t kStrix = 120;
 
 struct Rig {
   Rig() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qv_perf_bench_XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "qv_perf_bench_XXXXXX").string();
     if (mkdtemp(pattern.data()) != nullptr) folder = pattern + "/";
     for (const qv::sim::ModelDescription& model : qv::sim::DefaultModels())
-      for (const qv::CatalogueEntry& identity : model.identities) devices.AddCatalogueEntry(identity);
+      for (const qv::CatalogueEntry& identity : model.identities)
+        devices.AddCatalogueEntry(identity);
     mouse->PlugCable(kStrix, true);
     devices.EnumerateDevices();
     devices.SetReady(true);
@@ -58,10 +60,14 @@ void BM_FullReadBack(benchmark::State& s) {
   qv::performance::SynchronisedTypes synced;
   for (auto _ : s) {
     synced.Clear();
-    if (!qv::performance::ReadBackSettings(rig.context, synced)) s.SkipWithError("read-back failed");
+    if (!qv::performance::ReadBackSettings(rig.context, synced))
+      s.SkipWithError("read-back failed");
   }
 }
-BENCHMARK(BM_FullReadBack)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FullReadBack)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
 
 void BM_IdentifyOnly(benchmark::State& s) {
   Rig rig;
@@ -70,12 +76,17 @@ void BM_IdentifyOnly(benchmark::State& s) {
   std::int64_t writes = 0;
   for (auto _ : s) {
     qv::performance::ReadBackDetails details;
-    if (!qv::performance::ReadBackSettings(rig.context, synced, {}, &details)) s.SkipWithError("read-back failed");
+    if (!qv::performance::ReadBackSettings(rig.context, synced, {}, &details))
+      s.SkipWithError("read-back failed");
     writes += details.info_attempts;
   }
-  s.counters["attempts"] = benchmark::Counter(static_cast<double>(writes), benchmark::Counter::kAvgIterations);
+  s.counters["attempts"] =
+      benchmark::Counter(static_cast<double>(writes), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_IdentifyOnly)->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_IdentifyOnly)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
 
 void BM_SendAllPerformance(benchmark::State& s) {
   Rig rig;
@@ -83,6 +94,9 @@ void BM_SendAllPerformance(benchmark::State& s) {
     if (!qv::performance::SendAllPerformance(rig.context)) s.SkipWithError("send failed");
   }
 }
-BENCHMARK(BM_SendAllPerformance)->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SendAllPerformance)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace

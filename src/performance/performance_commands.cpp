@@ -44,7 +44,8 @@ protocol::DpiStages StoredDpiStages(DeviceContext& context) {
   stages.count = StoredByte(context, config_key::kDpiCount);
   stages.index = StoredByte(context, config_key::kDpiIndex);
   for (std::size_t i = 0; i < protocol::kDpiStageCount; ++i) {
-    const int value = std::clamp<int>(Stored(context, DpiValueKey(static_cast<int>(i))), minimum, maximum);
+    const int value =
+        std::clamp<int>(Stored(context, DpiValueKey(static_cast<int>(i))), minimum, maximum);
     stages.codes[i] = scale.DeviceCode(value);
   }
   return stages;
@@ -53,20 +54,26 @@ protocol::DpiStages StoredDpiStages(DeviceContext& context) {
 protocol::DpiColours StoredDpiColours(DeviceContext& context) {
   protocol::DpiColours colours;
   for (std::size_t i = 0; i < protocol::kDpiStageCount; ++i)
-    colours.colours[i] = static_cast<std::uint32_t>(Stored(context, DpiRgbKey(static_cast<int>(i))));
+    colours.colours[i] =
+        static_cast<std::uint32_t>(Stored(context, DpiRgbKey(static_cast<int>(i))));
   return colours;
 }
 
 protocol::SensorOptions StoredSensorOptions(DeviceContext& context) {
-  return {StoredByte(context, config_key::kLiftoffHeight), StoredByte(context, config_key::kSensorFlag)};
+  return {StoredByte(context, config_key::kLiftoffHeight),
+          StoredByte(context, config_key::kSensorFlag)};
 }
 
 protocol::PowerOptions StoredPowerOptions(DeviceContext& context) {
-  return {StoredByte(context, config_key::kSleepLight), StoredByte(context, config_key::kMoveWakeup),
-          StoredByte(context, config_key::kMoveCloseLight), StoredByte(context, config_key::kButtonRespondTime)};
+  return {StoredByte(context, config_key::kSleepLight),
+          StoredByte(context, config_key::kMoveWakeup),
+          StoredByte(context, config_key::kMoveCloseLight),
+          StoredByte(context, config_key::kButtonRespondTime)};
 }
 
-std::uint8_t StoredReportRate(DeviceContext& context) { return StoredByte(context, config_key::kReportRate); }
+std::uint8_t StoredReportRate(DeviceContext& context) {
+  return StoredByte(context, config_key::kReportRate);
+}
 
 bool SendDpiStages(DeviceContext& context) {
   return Send(context, protocol::BuildSetDpiStages(StoredDpiStages(context)));

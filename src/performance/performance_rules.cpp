@@ -13,21 +13,24 @@ namespace qv::performance {
 namespace {
 
 std::string_view Trim(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+    text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+    text.remove_suffix(1);
   return text;
 }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
          });
 }
 
 // Drops a unit suffix ("Hz", "mm") in any case, with or without a space before it.
 std::string_view WithoutSuffix(std::string_view text, std::string_view suffix) {
-  if (text.size() >= suffix.size() && EqualsNoCase(text.substr(text.size() - suffix.size()), suffix))
+  if (text.size() >= suffix.size() &&
+      EqualsNoCase(text.substr(text.size() - suffix.size()), suffix))
     text.remove_suffix(suffix.size());
   return Trim(text);
 }
@@ -45,14 +48,19 @@ std::optional<int> ParseWhole(std::string_view text, int base = 10) {
   long long value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
   if (end != text.data() + text.size()) return std::nullopt;
-  if (ec == std::errc::result_out_of_range || value > INT_MAX) value = static_cast<long long>(INT_MAX) + 1;
+  if (ec == std::errc::result_out_of_range || value > INT_MAX)
+    value = static_cast<long long>(INT_MAX) + 1;
   if (ec != std::errc() && ec != std::errc::result_out_of_range) return std::nullopt;
   if (negative) value = -value;
   return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 
-Checked Ok(int value) { return Checked{value, {}}; }
-Checked Error(std::string message) { return Checked{0, std::move(message)}; }
+Checked Ok(int value) {
+  return Checked{value, {}};
+}
+Checked Error(std::string message) {
+  return Checked{0, std::move(message)};
+}
 Checked NotANumber(std::string_view what, std::string_view text) {
   return Error(std::string(what) + " must be a number, not \"" + std::string(text) + "\"");
 }
@@ -80,7 +88,8 @@ Checked CheckDpiCount(std::int32_t device_type, std::string_view text) {
   if (!v) return NotANumber("The number of DPI stages", text);
   const int top = MaxDpiStages(device_type);
   if (*v < 1 || *v > top)
-    return Error("The number of DPI stages must be 1 to " + std::to_string(top) + " for this mouse");
+    return Error("The number of DPI stages must be 1 to " + std::to_string(top) +
+                 " for this mouse");
   return Ok(*v);
 }
 
@@ -89,8 +98,8 @@ Checked CheckDpiIndex(int count, std::string_view text) {
   if (!v) return NotANumber("The DPI stage", text);
   if (count < 1) return Error("The mouse has no DPI stages enabled");
   if (*v < 0 || *v >= count)
-    return Error("The DPI stage must be 0 to " + std::to_string(count - 1) + " (" + std::to_string(count) +
-                 " stages are enabled)");
+    return Error("The DPI stage must be 0 to " + std::to_string(count - 1) + " (" +
+                 std::to_string(count) + " stages are enabled)");
   return Ok(*v);
 }
 
@@ -108,7 +117,8 @@ Checked CheckColour(std::string_view text) {
     return Ok(r | (g << 8) | (b << 16));
   }
   const std::optional<int> v = ParseWhole(text);
-  if (!v || *v < 0 || *v > 0xFFFFFF) return Error(std::string(kHint) + ", not \"" + std::string(text) + "\"");
+  if (!v || *v < 0 || *v > 0xFFFFFF)
+    return Error(std::string(kHint) + ", not \"" + std::string(text) + "\"");
   return Ok(*v);
 }
 
@@ -120,7 +130,8 @@ Checked CheckReportRate(std::string_view text, int rate_step) {
     if (hz && *hz == r.hz) return Ok(r.code);
     offered += (offered.empty() ? "" : ", ") + std::to_string(r.hz);
   }
-  return Error("This mouse offers report rates of " + offered + " Hz, not \"" + std::string(Trim(text)) + "\"");
+  return Error("This mouse offers report rates of " + offered + " Hz, not \"" +
+               std::string(Trim(text)) + "\"");
 }
 
 Checked CheckLiftOff(std::string_view text) {
@@ -139,7 +150,8 @@ Checked CheckSensorFlags(std::string_view text) {
     v = ParseWhole(t);
   if (!v) return NotANumber("The sensor options", text);
   if (*v < 0 || (*v & ~kSensorFlagBits) != 0)
-    return Error("The sensor options are a sum of the bits 4, 8 and 16, not \"" + std::string(t) + "\"");
+    return Error("The sensor options are a sum of the bits 4, 8 and 16, not \"" + std::string(t) +
+                 "\"");
   return Ok(*v);
 }
 
@@ -156,7 +168,8 @@ Checked CheckSleepMinutes(std::string_view text) {
       if (m == *v) return Ok(m * kSleepUnitsPerMinute);
   std::string offered;
   for (int m : kSleepMinutes) offered += (offered.empty() ? "" : ", ") + std::to_string(m);
-  return Error("The sleep time is one of " + offered + " minutes, not \"" + std::string(Trim(text)) + "\"");
+  return Error("The sleep time is one of " + offered + " minutes, not \"" +
+               std::string(Trim(text)) + "\"");
 }
 
 Checked CheckOnOff(std::string_view text) {

@@ -33,7 +33,8 @@ struct ReportRate {
   int step;  // offered when the model's report-rate step is at least this
 };
 inline constexpr ReportRate kReportRates[] = {
-    {125, 8, 4}, {250, 4, 4}, {500, 2, 4}, {1000, 1, 4}, {2000, 16, 5}, {4000, 32, 6}, {8000, 64, 7},
+    {125, 8, 4},   {250, 4, 4},   {500, 2, 4},   {1000, 1, 4},
+    {2000, 16, 5}, {4000, 32, 6}, {8000, 64, 7},
 };
 // Hz of a rate code; 0 for a code no rate has.
 int ReportRateHz(int code);

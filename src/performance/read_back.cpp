@@ -38,7 +38,9 @@ void Set(DeviceContext& context, std::string_view key, int value) {
   context.store.SetConfigValue(context.profile(), key, static_cast<std::int32_t>(value));
 }
 
-bool KnownRateCode(int code) { return ReportRateHz(code) != 0; }
+bool KnownRateCode(int code) {
+  return ReportRateHz(code) != 0;
+}
 
 // 0x11, then every settings group; a group whose command fails keeps its stored values.
 void ReadGroups(DeviceContext& context, ReadBackDetails& details) {
@@ -170,7 +172,8 @@ void StoreSensorOptions(DeviceContext& context, std::span<const std::uint8_t> an
   constexpr int kStoreOnly = 0x10;
   // The page may store the flags meanwhile; read and write them as one step.
   const auto lock = context.store.Lock();
-  const int kept = context.store.GetConfigInt(context.profile(), config_key::kSensorFlag) & kStoreOnly;
+  const int kept =
+      context.store.GetConfigInt(context.profile(), config_key::kSensorFlag) & kStoreOnly;
   Set(context, config_key::kSensorFlag, kept | options.sensor_flag);
 }
 
@@ -183,8 +186,8 @@ void StorePowerOptions(DeviceContext& context, std::span<const std::uint8_t> ans
     Set(context, config_key::kButtonRespondTime, power.button_respondtime);
 }
 
-bool ReadBackSettings(DeviceContext& context, SynchronisedTypes& synced, const ReadBackOptions& options,
-                      ReadBackDetails* details) {
+bool ReadBackSettings(DeviceContext& context, SynchronisedTypes& synced,
+                      const ReadBackOptions& options, ReadBackDetails* details) {
   ReadBackDetails local;
   ReadBackDetails& d = details != nullptr ? *details : local;
   d = ReadBackDetails{};
@@ -226,7 +229,8 @@ bool ReadBackSettings(DeviceContext& context, SynchronisedTypes& synced, const R
   return true;
 }
 
-bool ReadBackAfterConnect(DeviceContext& context, SynchronisedTypes& synced, ReadBackDetails* details) {
+bool ReadBackAfterConnect(DeviceContext& context, SynchronisedTypes& synced,
+                          ReadBackDetails* details) {
   ReadBackDetails local;
   ReadBackDetails& d = details != nullptr ? *details : local;
   d = ReadBackDetails{};

@@ -42,10 +42,10 @@ struct ReadBackOptions {
 
 // What a read-back saw, for the caller's displays and for tests.
 struct ReadBackDetails {
-  int info_attempts = 0;       // device-information commands sent
-  bool identified = false;     // one of them was answered
-  bool full = false;           // the settings groups were asked
-  int groups_failed = 0;       // get commands without a valid answer (0x11 included)
+  int info_attempts = 0;         // device-information commands sent
+  bool identified = false;       // one of them was answered
+  bool full = false;             // the settings groups were asked
+  int groups_failed = 0;         // get commands without a valid answer (0x11 included)
   std::string wireless_version;  // "%X%02X" of the 0x20 answer; empty when not asked or failed
 };
 
@@ -57,13 +57,14 @@ std::string WirelessVersionLine(std::string_view label, std::string_view version
 // three attempts, the third after a 1000 ms pause), then, unless the model is already
 // synchronised, 0x11 and every settings group, and 0x20 through the receiver. False when the
 // mouse is not connected (command-failure handling has run then).
-bool ReadBackSettings(DeviceContext& context, SynchronisedTypes& synced, const ReadBackOptions& options = {},
-                      ReadBackDetails* details = nullptr);
+bool ReadBackSettings(DeviceContext& context, SynchronisedTypes& synced,
+                      const ReadBackOptions& options = {}, ReadBackDetails* details = nullptr);
 
 // After the receiver reported the mouse connected: pages reloaded, one device-information
 // attempt that keeps the battery values, the settings groups as above without 0x20, pages
 // reloaded again. False when the mouse is not connected.
-bool ReadBackAfterConnect(DeviceContext& context, SynchronisedTypes& synced, ReadBackDetails* details = nullptr);
+bool ReadBackAfterConnect(DeviceContext& context, SynchronisedTypes& synced,
+                          ReadBackDetails* details = nullptr);
 
 // The device-information answer into the state: sensor code and the DPI limits of its scale,
 // the report-rate step, the connected flag, and (when take_battery) the battery values.

@@ -215,7 +215,9 @@ class PerfFixture : public ::testing::Test {
     store.GetConfigValue(profile, key, value);
     return value;
   }
-  sim::MouseMemory Memory(std::int32_t type) { return mouse->Memory(type).value_or(sim::MouseMemory{}); }
+  sim::MouseMemory Memory(std::int32_t type) {
+    return mouse->Memory(type).value_or(sim::MouseMemory{});
+  }
 
   TempFolder folder;
   std::shared_ptr<sim::VirtualMouse> mouse = std::make_shared<sim::VirtualMouse>();

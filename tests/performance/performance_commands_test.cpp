@@ -48,38 +48,74 @@ struct SendCase {
 TEST_F(PerformanceCommandsTest, EachCommandSendsItsBytesFromTheStoredProfile) {
   const std::vector<SendCase> cases = {
       {"stages: index 2 of 4, a value above the maximum, a missing one, text with a leading 0",
-       {{"dpi_index", "2"}, {"dpi_count", "4"}, {"dpi_group0_value", "800"},
-        {"dpi_group1_value", "1600"}, {"dpi_group2_value", "30000"}, {"dpi_group3_value", ""},
-        {"dpi_group4_value", "0800"}, {"dpi_group5_value", "6400"}},
-       SendDpiStages, 33,
-       {0x03, 0x00, 0x01, 0x25, 0x24,
-        0x0F, 0x00, 0x0F, 0x00,    // 800
-        0x1F, 0x00, 0x1F, 0x00,    // 1600
-        0x07, 0x02, 0x07, 0x02,    // 30000 sent as 26000 (code 519)
-        0x01, 0x00, 0x01, 0x00,    // missing: 0, clamped up to 100
-        0x0F, 0x00, 0x0F, 0x00,    // "0800"
-        0x7F, 0x00, 0x7F, 0x00}},  // 6400
+       {{"dpi_index", "2"},
+        {"dpi_count", "4"},
+        {"dpi_group0_value", "800"},
+        {"dpi_group1_value", "1600"},
+        {"dpi_group2_value", "30000"},
+        {"dpi_group3_value", ""},
+        {"dpi_group4_value", "0800"},
+        {"dpi_group5_value", "6400"}},
+       SendDpiStages,
+       33,
+       {0x03, 0x00, 0x01, 0x25, 0x24, 0x0F, 0x00, 0x0F, 0x00,  // 800
+        0x1F, 0x00, 0x1F, 0x00,                                // 1600
+        0x07, 0x02, 0x07, 0x02,                                // 30000 sent as 26000 (code 519)
+        0x01, 0x00, 0x01, 0x00,                                // missing: 0, clamped up to 100
+        0x0F, 0x00, 0x0F, 0x00,                                // "0800"
+        0x7F, 0x00, 0x7F, 0x00}},                              // 6400
       {"colours: red, blue, a mixed colour, black",
-       {{"dpi_group0_rgb", "255"}, {"dpi_group1_rgb", "16711680"}, {"dpi_group2_rgb", "1193046"},
-        {"dpi_group3_rgb", "0"}, {"dpi_group4_rgb", "65280"}, {"dpi_group5_rgb", "abc"}},
-       SendDpiColours, 65,
-       {0x04, 0x00, 0x01, 0x12, 0xFF, 0x00, 0x00, 0x00, 0x00, 0xFF, 0x56, 0x34, 0x12, 0x00, 0x00,
-        0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00}},
-      {"report rate 500 Hz", {{"report_rate", "2"}}, SendReportRate, 65, {0x02, 0x00, 0x01, 0x01, 0x02}},
-      {"report rate 8000 Hz", {{"report_rate", "64"}}, SendReportRate, 65, {0x02, 0x00, 0x01, 0x01, 0x40}},
-      {"sensor options 0x0C", {{"liftoff_height", "2"}, {"sensor_flag", "12"}}, SendLiftOffAndSensor, 65,
+       {{"dpi_group0_rgb", "255"},
+        {"dpi_group1_rgb", "16711680"},
+        {"dpi_group2_rgb", "1193046"},
+        {"dpi_group3_rgb", "0"},
+        {"dpi_group4_rgb", "65280"},
+        {"dpi_group5_rgb", "abc"}},
+       SendDpiColours,
+       65,
+       {0x04, 0x00, 0x01, 0x12, 0xFF, 0x00, 0x00, 0x00, 0x00, 0xFF, 0x56,
+        0x34, 0x12, 0x00, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00}},
+      {"report rate 500 Hz",
+       {{"report_rate", "2"}},
+       SendReportRate,
+       65,
+       {0x02, 0x00, 0x01, 0x01, 0x02}},
+      {"report rate 8000 Hz",
+       {{"report_rate", "64"}},
+       SendReportRate,
+       65,
+       {0x02, 0x00, 0x01, 0x01, 0x40}},
+      {"sensor options 0x0C",
+       {{"liftoff_height", "2"}, {"sensor_flag", "12"}},
+       SendLiftOffAndSensor,
+       65,
        {0x06, 0x00, 0x01, 0x05, 0x02, 0x01, 0x01, 0x00, 0x00}},
       {"sensor option 0x10 only: the mouse carries neither bit",
-       {{"liftoff_height", "1"}, {"sensor_flag", "16"}}, SendLiftOffAndSensor, 65,
+       {{"liftoff_height", "1"}, {"sensor_flag", "16"}},
+       SendLiftOffAndSensor,
+       65,
        {0x06, 0x00, 0x01, 0x05, 0x01, 0x00, 0x00, 0x00, 0x00}},
-      {"sensor option 0x08 only", {{"liftoff_height", "1"}, {"sensor_flag", "8"}}, SendLiftOffAndSensor, 65,
+      {"sensor option 0x08 only",
+       {{"liftoff_height", "1"}, {"sensor_flag", "8"}},
+       SendLiftOffAndSensor,
+       65,
        {0x06, 0x00, 0x01, 0x05, 0x01, 0x01, 0x00, 0x00, 0x00}},
-      {"power options", {{"sleep_light", "30"}, {"move_wakeup", "1"}, {"move_closelight", "0"},
+      {"power options",
+       {{"sleep_light", "30"},
+        {"move_wakeup", "1"},
+        {"move_closelight", "0"},
         {"button_respondtime", "12"}},
-       SendPowerOptions, 65, {0x07, 0x00, 0x01, 0x04, 0x1E, 0x01, 0x00, 0x0C}},
+       SendPowerOptions,
+       65,
+       {0x07, 0x00, 0x01, 0x04, 0x1E, 0x01, 0x00, 0x0C}},
       {"power options: missing and non-numeric as 0, a byte keeps the low 8 bits",
-       {{"sleep_light", ""}, {"move_wakeup", "x"}, {"move_closelight", "1"}, {"button_respondtime", "300"}},
-       SendPowerOptions, 65, {0x07, 0x00, 0x01, 0x04, 0x00, 0x00, 0x01, 0x2C}},
+       {{"sleep_light", ""},
+        {"move_wakeup", "x"},
+        {"move_closelight", "1"},
+        {"button_respondtime", "300"}},
+       SendPowerOptions,
+       65,
+       {0x07, 0x00, 0x01, 0x04, 0x00, 0x00, 0x01, 0x2C}},
   };
   ConnectStrix();
   for (const SendCase& c : cases) {
@@ -95,7 +131,8 @@ TEST_F(PerformanceCommandsTest, EachCommandSendsItsBytesFromTheStoredProfile) {
     expected.resize(data.size(), 0x00);
     EXPECT_EQ(data, expected);
     EXPECT_EQ(sent[protocol::kChecksumByte], protocol::Checksum(sent));
-    EXPECT_TRUE(std::all_of(sent.begin() + protocol::kChecksumByte + 1, sent.end(), [](auto b) { return b == 0; }));
+    EXPECT_TRUE(std::all_of(sent.begin() + protocol::kChecksumByte + 1, sent.end(),
+                            [](auto b) { return b == 0; }));
   }
   // Sending never touches the store: the value above the maximum stays as typed elsewhere.
   EXPECT_EQ(Stored("dpi_group2_value"), "30000");
@@ -180,7 +217,8 @@ TEST_F(PerformanceCommandsTest, DpiResetWritesTheModelsDefaultsAndSendsThem) {
   app.SetProgramFolder(std::filesystem::current_path().string() + "/");
   app.SetDataFolder(folder.path());
   std::filesystem::create_directories(folder.path() + "db");
-  const Catalogue catalogue = ReadCatalogue(CataloguePath(app.program_folder()), app.program_folder(), "");
+  const Catalogue catalogue =
+      ReadCatalogue(CataloguePath(app.program_folder()), app.program_folder(), "");
   ASSERT_TRUE(catalogue.loaded);
   context.catalogue = &catalogue;
   ConnectStrix();

@@ -42,7 +42,10 @@ TEST_F(ReadBackTest, EveryGroupOfTheMouseReachesTheCurrentProfile) {
   Connect(kStrix);
   sim::MouseMemory m = Memory(kStrix);
   m.report_rate = 64;
-  m.dpi = {5, 3, {Code149(400), Code149(850), Code149(1200), Code149(2600), Code149(5000), Code149(26000)}};
+  m.dpi = {
+      5,
+      3,
+      {Code149(400), Code149(850), Code149(1200), Code149(2600), Code149(5000), Code149(26000)}};
   m.dpi_colours.colours = {0x0000FF, 0x00FF00, 0xFF0000, 0x123456, 0xFFFFFF, 0x000001};
   m.sensor = {2, 0x08};
   m.power = {36, 0, 1, 10};
@@ -59,20 +62,36 @@ TEST_F(ReadBackTest, EveryGroupOfTheMouseReachesTheCurrentProfile) {
 
   ReadBackDetails details;
   ASSERT_TRUE(ReadBack(&details));
-  EXPECT_EQ(recorder->Commands(), (std::vector<std::uint8_t>{0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17}));
+  EXPECT_EQ(recorder->Commands(),
+            (std::vector<std::uint8_t>{0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17}));
   EXPECT_EQ(details.info_attempts, 1);
   EXPECT_TRUE(details.full);
   EXPECT_EQ(details.groups_failed, 0);
 
   const std::vector<std::pair<std::string, std::string>> expected = {
-      {"report_rate", "64"}, {"report_rate_wireless", "64"}, {"dpi_count", "5"}, {"dpi_flag", "5"},
-      {"dpi_index", "3"}, {"dpi_group0_value", "400"}, {"dpi_group1_value", "850"},
-      {"dpi_group2_value", "1200"}, {"dpi_group3_value", "2600"}, {"dpi_group4_value", "5000"},
-      {"dpi_group5_value", "26000"}, {"dpi_group0_rgb", "255"}, {"dpi_group1_rgb", "65280"},
-      {"dpi_group2_rgb", "16711680"}, {"dpi_group3_rgb", "1193046"}, {"dpi_group4_rgb", "16777215"},
-      {"dpi_group5_rgb", "1"}, {"liftoff_height", "2"}, {"sleep_light", "36"},
+      {"report_rate", "64"},
+      {"report_rate_wireless", "64"},
+      {"dpi_count", "5"},
+      {"dpi_flag", "5"},
+      {"dpi_index", "3"},
+      {"dpi_group0_value", "400"},
+      {"dpi_group1_value", "850"},
+      {"dpi_group2_value", "1200"},
+      {"dpi_group3_value", "2600"},
+      {"dpi_group4_value", "5000"},
+      {"dpi_group5_value", "26000"},
+      {"dpi_group0_rgb", "255"},
+      {"dpi_group1_rgb", "65280"},
+      {"dpi_group2_rgb", "16711680"},
+      {"dpi_group3_rgb", "1193046"},
+      {"dpi_group4_rgb", "16777215"},
+      {"dpi_group5_rgb", "1"},
+      {"liftoff_height", "2"},
+      {"sleep_light", "36"},
       {"sensor_flag", "24"},  // 0x08 from the mouse; 0x10 of the default 53 stays
-      {"move_wakeup", "0"}, {"move_closelight", "1"}, {"button_respondtime", "10"},
+      {"move_wakeup", "0"},
+      {"move_closelight", "1"},
+      {"button_respondtime", "10"},
       {"dpi_group6_value", "26000"},  // never read back
   };
   for (const auto& [key, value] : expected) EXPECT_EQ(Stored(key), value) << key;
@@ -100,11 +119,23 @@ TEST_F(ReadBackTest, EveryGroupOfTheMouseReachesTheCurrentProfile) {
 TEST_F(ReadBackTest, WhatWasSentComesBackAfterTheStoreChanged) {
   Connect(kStrix);
   const std::vector<std::pair<std::string, std::string>> chosen = {
-      {"dpi_count", "3"}, {"dpi_index", "2"}, {"dpi_group0_value", "450"}, {"dpi_group1_value", "3200"},
-      {"dpi_group2_value", "25950"}, {"dpi_group3_value", "100"}, {"dpi_group4_value", "7000"},
-      {"dpi_group5_value", "18000"}, {"dpi_group0_rgb", "8421504"}, {"dpi_group5_rgb", "42"},
-      {"report_rate", "32"}, {"liftoff_height", "2"}, {"sensor_flag", "4"}, {"sleep_light", "180"},
-      {"move_wakeup", "0"}, {"move_closelight", "0"}, {"button_respondtime", "20"},
+      {"dpi_count", "3"},
+      {"dpi_index", "2"},
+      {"dpi_group0_value", "450"},
+      {"dpi_group1_value", "3200"},
+      {"dpi_group2_value", "25950"},
+      {"dpi_group3_value", "100"},
+      {"dpi_group4_value", "7000"},
+      {"dpi_group5_value", "18000"},
+      {"dpi_group0_rgb", "8421504"},
+      {"dpi_group5_rgb", "42"},
+      {"report_rate", "32"},
+      {"liftoff_height", "2"},
+      {"sensor_flag", "4"},
+      {"sleep_light", "180"},
+      {"move_wakeup", "0"},
+      {"move_closelight", "0"},
+      {"button_respondtime", "20"},
   };
   for (const auto& [key, value] : chosen) Store(key, value);
   ASSERT_TRUE(ReadBack());  // sets the sensor's limits, as the program does first
@@ -127,7 +158,7 @@ TEST_F(ReadBackTest, AFailedGetKeepsItsGroupAndTheModelCountsAsSynchronised) {
   EXPECT_EQ(details.groups_failed, 1);
   EXPECT_EQ(Stored("dpi_count"), "2");
   EXPECT_EQ(Stored("dpi_group0_value"), "1234");
-  EXPECT_EQ(Stored("report_rate"), "1");       // the groups after it were still asked
+  EXPECT_EQ(Stored("report_rate"), "1");  // the groups after it were still asked
   EXPECT_EQ(Stored("dpi_group1_rgb"), "16711680");
   EXPECT_EQ(Stored("sleep_light"), "6");
 
@@ -202,22 +233,25 @@ TEST_F(ReadBackTest, ThroughTheReceiverTheLinkVersionIsAskedToo) {
 TEST(WirelessVersionLineTest, FirstDigitThenTheLastTwo) {
   EXPECT_EQ(performance::WirelessVersionLine("Mouse", "105"), "Mouse: 1.05");
   EXPECT_EQ(performance::WirelessVersionLine("Mouse", "1234"), "Mouse: 1.34");
-  EXPECT_EQ(performance::WirelessVersionLine("Mouse", protocol::VersionText({0x12, 0x34})), "Mouse: 1.34");
+  EXPECT_EQ(performance::WirelessVersionLine("Mouse", protocol::VersionText({0x12, 0x34})),
+            "Mouse: 1.34");
   EXPECT_EQ(performance::WirelessVersionLine("Mouse", "7"), "Mouse: 7");
 }
 
 TEST_F(ReadBackTest, AnswersTheProgramCouldNotHaveWrittenAreNotStored) {
   Connect(kStrix);
   const std::vector<std::pair<std::string, std::string>> before = {
-      {"report_rate", "2"}, {"dpi_count", "6"}, {"dpi_index", "1"}, {"dpi_group0_value", "800"},
-      {"dpi_group1_value", "1600"}, {"dpi_group2_value", "2400"}, {"liftoff_height", "1"},
-      {"sleep_light", "30"}, {"move_wakeup", "1"}, {"button_respondtime", "8"},
+      {"report_rate", "2"},        {"dpi_count", "6"},           {"dpi_index", "1"},
+      {"dpi_group0_value", "800"}, {"dpi_group1_value", "1600"}, {"dpi_group2_value", "2400"},
+      {"liftoff_height", "1"},     {"sleep_light", "30"},        {"move_wakeup", "1"},
+      {"button_respondtime", "8"},
   };
   for (const auto& [key, value] : before) Store(key, value);
   Store("sensor_flag", "20");  // 0x10 lives only in the store
   recorder->Forge(0x12, protocol::BuildReportRateAnswer(3));
   // Count 3 with index 5; codes: far beyond the maximum, 0 (reads as 50, below 100), valid.
-  recorder->Forge(0x13, protocol::BuildDpiStagesAnswer({3, 5, {0xFFFF, 0, Code149(3000), 0, 0, 0}}));
+  recorder->Forge(0x13,
+                  protocol::BuildDpiStagesAnswer({3, 5, {0xFFFF, 0, Code149(3000), 0, 0, 0}}));
   recorder->Forge(0x15, protocol::BuildLightEffectAnswer({9, 1, 1, {}}));
   recorder->Forge(0x16, protocol::BuildSensorOptionsAnswer({7, 0x08}));
   recorder->Forge(0x17, protocol::BuildPowerOptionsAnswer({0, 2, 0, 99}));
@@ -225,18 +259,17 @@ TEST_F(ReadBackTest, AnswersTheProgramCouldNotHaveWrittenAreNotStored) {
   ASSERT_TRUE(ReadBack());
 
   const std::vector<std::pair<std::string, std::string>> after = {
-      {"report_rate", "2"},          // unknown rate code
-      {"dpi_count", "3"},            // a possible count is taken ...
-      {"dpi_index", "1"},            // ... but not an index beyond it
-      {"dpi_group0_value", "800"},   // beyond the sensor's maximum
-      {"dpi_group1_value", "1600"},  // code 0
-      {"dpi_group2_value", "3000"},
-      {"liftoff_height", "1"},       // 7 mm
-      {"sensor_flag", "24"},         // 0x08 from the mouse, 0x10 kept
-      {"sleep_light", "30"},         // 0
-      {"move_wakeup", "1"},          // 2
-      {"move_closelight", "0"},      // valid
-      {"button_respondtime", "8"},   // 99
+      {"report_rate", "2"},                                   // unknown rate code
+      {"dpi_count", "3"},                                     // a possible count is taken ...
+      {"dpi_index", "1"},                                     // ... but not an index beyond it
+      {"dpi_group0_value", "800"},                            // beyond the sensor's maximum
+      {"dpi_group1_value", "1600"},                           // code 0
+      {"dpi_group2_value", "3000"}, {"liftoff_height", "1"},  // 7 mm
+      {"sensor_flag", "24"},                                  // 0x08 from the mouse, 0x10 kept
+      {"sleep_light", "30"},                                  // 0
+      {"move_wakeup", "1"},                                   // 2
+      {"move_closelight", "0"},                               // valid
+      {"button_respondtime", "8"},                            // 99
   };
   for (const auto& [key, value] : after) EXPECT_EQ(Stored(key), value) << key;
   EXPECT_EQ(state.light_mode(), 3);  // mode 9 does not exist
@@ -261,7 +294,8 @@ TEST_F(ReadBackTest, AfterConnectOneAttemptKeepsTheBatteryAndSkipsTheLinkVersion
   state.SetBattery(55, 1);
   ReadBackDetails details;
   ASSERT_TRUE(ReadBackAfterConnect(context, synced, &details));
-  EXPECT_EQ(recorder->Commands(), (std::vector<std::uint8_t>{0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17}));
+  EXPECT_EQ(recorder->Commands(),
+            (std::vector<std::uint8_t>{0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17}));
   EXPECT_EQ(state.battery_level(), 55);
   EXPECT_TRUE(pages.battery.empty());
   EXPECT_EQ(state.sensor_code(), 149);
