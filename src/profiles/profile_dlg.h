@@ -39,7 +39,8 @@ class ProfileDlg : public DUI::MDialog {
   void UISize() override;
   int OnMessage(int id, int code, int value) override;
   int OnNcActivate(bool active) override;
-  void OnUserCloseWindow() override { CloseDialog(); }
+  // Closing the list with the keyboard ends it as clicking elsewhere does.
+  void OnUserCloseWindow() override { OnNcActivate(false); }
 
   // Ends the modal run (or hides the dialog); later notifications are ignored.
   void CloseDialog();

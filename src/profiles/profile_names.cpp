@@ -63,8 +63,11 @@ std::string_view DescribeProfileNameCheck(ProfileNameCheck check) {
       return "the name is valid";
     case ProfileNameCheck::kEmpty:
       return "the name is empty";
-    case ProfileNameCheck::kTooLong:
-      return "the name is longer than 64 characters";
+    case ProfileNameCheck::kTooLong: {
+      static const std::string text =
+          "the name is longer than " + std::to_string(kMaxProfileNameLength) + " characters";
+      return text;
+    }
     case ProfileNameCheck::kBadText:
       return "the name is not valid UTF-8 text or contains control characters";
   }

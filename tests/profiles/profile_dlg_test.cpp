@@ -107,16 +107,25 @@ TEST_F(ProfileDlgTest, ChoosingAProfilePostsTheSwitchWhichTheWindowCarriesOut) {
   EXPECT_THAT(tasks_, ElementsAre(kTaskSendProfile));
 }
 
-TEST_F(ProfileDlgTest, RenamingInPlaceThenClickingElsewhereSwitchesToTheRenamedProfile) {
-  Run([](DUI::MWindow& w) {
-    auto& dlg = static_cast<ProfileDlg&>(w);
-    EXPECT_TRUE(dlg.EditItemText(ProfileDlg::kListId, 2, "Раш 🎯"));
-    EXPECT_EQ(List(w).GetItemText(2), "Раш 🎯");
-    dlg.Deactivate();
-    dlg.Deactivate();  // a second deactivation of the closed list posts nothing more
-  });
-  EXPECT_EQ(Name(3), "Раш 🎯");
-  EXPECT_THAT(main_.messages, ElementsAre(Command(kProfileSwitch, 3)));
+TEST_F(ProfileDlgTest, RenamingInPlaceThenLeavingTheListSwitchesToTheRenamedProfile) {
+  // Clicking elsewhere, or closing the list with the keyboard.
+  for (bool by_keyboard : {false, true}) {
+    main_.messages.clear();
+    const std::string name = by_keyboard ? "Клавиатура ⌨" : "Раш 🎯";
+    Run([&](DUI::MWindow& w) {
+      auto& dlg = static_cast<ProfileDlg&>(w);
+      EXPECT_TRUE(dlg.EditItemText(ProfileDlg::kListId, 2, name));
+      EXPECT_EQ(List(w).GetItemText(2), name);
+      if (by_keyboard) {
+        dlg.OnUserCloseWindow();
+      } else {
+        dlg.Deactivate();
+      }
+      dlg.Deactivate();  // the closed list posts nothing more
+    });
+    EXPECT_EQ(Name(3), name);
+    EXPECT_THAT(main_.messages, ElementsAre(Command(kProfileSwitch, 3))) << by_keyboard;
+  }
 }
 
 TEST_F(ProfileDlgTest, RejectedInPlaceNamesAreNotStoredAndTheListShowsTheStoredName) {
