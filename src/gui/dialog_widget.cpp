@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QIcon>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -17,6 +18,7 @@
 #include "gui/art.h"
 #include "gui/renderer.h"
 #include "gui/theme.h"
+#include "gui/tray_icon.h"
 
 namespace qv::gui {
 namespace {
@@ -118,6 +120,9 @@ void DialogWidget::SyncAll() {
     setWindowFlags(flags);
   }
   setWindowTitle(ToQString(w->GetTitle()));
+  setWindowIcon(AppIcon());
+  // Tool windows (the DPI and save popups) appear without taking the focus from the main one.
+  setAttribute(Qt::WA_ShowWithoutActivating, (w->GetExStyle() & kExToolWindow) != 0);
   SyncGeometry();
   if (DUI::MDialog* d = Dialog()) {
     for (DUI::MControl* c : d->GetAllControls()) {

@@ -11,7 +11,9 @@
 namespace qv::gui {
 
 QIcon AppIcon() {
-  QIcon icon;
+  static QIcon cached;
+  if (!cached.isNull()) return cached;
+  QIcon& icon = cached;
   for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
     QPixmap pm(size, size);
     pm.fill(Qt::transparent);

@@ -297,3 +297,55 @@ TEST(Tray, ClicksReachTheHandlerAndTheTooltipIsCut) {
 
 }  // namespace
 }  // namespace qv::gui
+
+namespace qv::gui {
+namespace {
+
+TEST_F(RendererTest, MacroRowsOfferMoreAndRenameInPlace) {
+  gallery_->ShowPage(3);
+  auto* macros = gallery_->GetControlAs<DUI::MacroList>(G::kMacroList);
+  ASSERT_TRUE(WaitFor([&] { return macros->IsShown(); }));
+  // The "more" button of row 2 reports 5 with the row and selects nothing.
+  const QPoint more = Widget()->ToWidget(ItemPartRect(*macros, 2, kPartMore, 0)).center().toPoint();
+  QTest::mouseMove(Widget(), more);
+  QTest::mouseClick(Widget(), Qt::LeftButton, Qt::NoModifier, more);
+  ASSERT_FALSE(gallery_->Messages().empty());
+  EXPECT_EQ(gallery_->Messages().back().code, DUI::kNotifyMore);
+  EXPECT_EQ(gallery_->Messages().back().value, 2);
+  EXPECT_EQ(macros->GetCurSel(), 0);
+
+  // A double click on row 1 opens an editor over it; Return hands the new name to the page.
+  const QPoint row = Widget()->ToWidget(ItemRects(*macros, 0)[1]).center().toPoint();
+  QTest::mouseDClick(Widget(), Qt::LeftButton, Qt::NoModifier, row);
+  QLineEdit* editor = nullptr;
+  for (QLineEdit* e : Widget()->findChildren<QLineEdit*>()) {
+    if (e->isVisible() && e->text() == "Quick scope") editor = e;
+  }
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  QTest::keyClicks(editor, "Flick");
+  QTest::keyClick(editor, Qt::Key_Return);
+  EXPECT_EQ(macros->GetItemText(1), "Flick");
+  EXPECT_EQ(gallery_->Messages().back().id, G::kMacroList);
+  EXPECT_EQ(gallery_->Messages().back().code, DUI::kNotifyEditEnded);
+  EXPECT_EQ(gallery_->Messages().back().value, 1);
+
+  // Escape leaves the name alone and tells the page nothing.
+  QTest::mouseDClick(Widget(), Qt::LeftButton, Qt::NoModifier, row);
+  const std::size_t before = gallery_->Messages().size();
+  for (QLineEdit* e : Widget()->findChildren<QLineEdit*>()) {
+    if (e->isVisible() && e->text() == "Flick") {
+      QTest::keyClicks(e, "zzz");
+      QTest::keyClick(e, Qt::Key_Escape);
+    }
+  }
+  QApplication::processEvents();
+  EXPECT_EQ(macros->GetItemText(1), "Flick");
+  const std::vector<G::Message> after = gallery_->Messages();
+  for (std::size_t i = before; i < after.size(); ++i) {
+    EXPECT_NE(after[i].code, DUI::kNotifyEditEnded);
+  }
+}
+
+}  // namespace
+}  // namespace qv::gui
