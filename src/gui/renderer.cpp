@@ -173,8 +173,9 @@ void Renderer::OnWindowGone(DUI::MWindow* window) {
   if (QThread::currentThread() == thread()) QuitLoop(window);
   if (widget.isNull()) return;
   if (QThread::currentThread() == thread()) {
+    // Later, not now: the window may be going from inside one of the widget's own handlers.
     widget->Detach();
-    delete widget.data();
+    widget->deleteLater();
   } else {
     // Not the UI thread: the widget forgets the window now and goes on the UI thread.
     widget->MarkGone();

@@ -24,6 +24,8 @@ inline bool WaitFor(const std::function<bool()>& done, int ms = 2000) {
   t.start();
   while (!done() && t.elapsed() < ms) {
     QApplication::processEvents(QEventLoop::AllEvents, 10);
+    // Outside exec() deferred deletes wait for a loop that never comes; run them here.
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   return done();
 }

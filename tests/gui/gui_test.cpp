@@ -267,8 +267,11 @@ TEST_F(RendererTest, DeletedWindowDropsItsWidget) {
   ASSERT_FALSE(w.isNull());
   d->GetControlAs<DUI::MText>(5)->SetTitle("queued, never applied");
   d.reset();
-  EXPECT_TRUE(w.isNull());
+  ASSERT_FALSE(w.isNull());
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(w->Window(), nullptr);
   renderer_->PumpNow();
+  EXPECT_TRUE(WaitFor([&] { return w.isNull(); }));
 }
 
 TEST_F(RendererTest, ScreenshotIsSavedAtTheWidgetSize) {
@@ -345,6 +348,40 @@ TEST_F(RendererTest, MacroRowsOfferMoreAndRenameInPlace) {
   for (std::size_t i = before; i < after.size(); ++i) {
     EXPECT_NE(after[i].code, DUI::kNotifyEditEnded);
   }
+}
+
+}  // namespace
+}  // namespace qv::gui
+
+namespace qv::gui {
+namespace {
+
+class SelfClosing : public DUI::MDialog {
+ public:
+  explicit SelfClosing(bool* gone) : gone_(gone) {}
+  void InitUI() override { CreateControl("MButton", 1, DUI::Rect{10, 10, 110, 40}); }
+  int OnMessage(int id, int code, int) override {
+    if (id == 1 && code == DUI::kNotifyActivate) {
+      *gone_ = true;
+      delete this;  // a page may end its dialog for good from the click handler
+    }
+    return 1;
+  }
+
+ private:
+  bool* gone_;
+};
+
+TEST_F(RendererTest, WindowDeletedInsideItsOwnClickIsSafe) {
+  bool gone = false;
+  auto* d = new SelfClosing(&gone);
+  d->Create(nullptr, "SelfClosing", 0x90000000u, 0, DUI::Rect{0, 0, 300, 200});
+  renderer_->PumpNow();
+  QPointer<DialogWidget> w = renderer_->WidgetFor(d);
+  ASSERT_FALSE(w.isNull());
+  QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->ControlRect(1).center());
+  EXPECT_TRUE(gone);
+  EXPECT_TRUE(WaitFor([&] { return w.isNull(); }));
 }
 
 }  // namespace
