@@ -51,7 +51,7 @@ void Renderer::ApplyTheme(QApplication& app) {
   const QString accent = t.accent.name();
   app.setStyleSheet(
       QStringLiteral(
-          "QMenu { background: %1; border: 1px solid %2; border-radius: 10px; padding: 6px; }"
+          "QMenu { background: %1; border: 1px solid %2; padding: 6px; }"
           "QMenu::item { color: %3; padding: 7px 28px 7px 14px; border-radius: 6px; }"
           "QMenu::item:selected { background: %4; color: %3; }"
           "QMenu::item:disabled { color: %5; }"

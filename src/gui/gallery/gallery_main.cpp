@@ -4,11 +4,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QMouseEvent>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "gui/dialog_widget.h"
 #include "gui/gallery_dialog.h"
 #include "gui/qt_modal_host.h"
 #include "gui/renderer.h"
@@ -48,6 +50,27 @@ int main(int argc, char** argv) {
       const std::string path = (shots + "/gallery-" + kPages[i] + ".png").toStdString();
       if (!qv::gui::SaveWindowPng(renderer, *gallery, path)) ++failures;
       std::printf("%s\n", path.c_str());
+    }
+    // The light-mode drop-down, open: pressed and released on the combo like a user.
+    gallery->ShowPage(4);
+    renderer.PumpNow();
+    QApplication::processEvents();
+    if (qv::gui::DialogWidget* w = renderer.WidgetFor(gallery.get())) {
+      const QPointF combo = QRectF(w->ControlRect(qv::gui::GalleryDialog::kLightMode)).center();
+      QTimer::singleShot(300, [&] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+          const std::string path = (shots + "/gallery-menu.png").toStdString();
+          if (!qv::gui::SaveWidgetPng(*popup, path)) ++failures;
+          std::printf("%s\n", path.c_str());
+          popup->close();
+        }
+      });
+      for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent click(type, combo, w->mapToGlobal(combo), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(w, &click);
+      }
     }
     // A message box over the window, grabbed while it runs.
     QTimer::singleShot(300, [&] {
