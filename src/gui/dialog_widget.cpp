@@ -132,6 +132,7 @@ void DialogWidget::SyncAll() {
   for (int id : w->GetTimerIds()) SyncTimers(id);
   SyncEditors();
   setVisible(w->IsVisible());
+  if (!animation_->isActive() && AnyRunningProgress()) animation_->start();
   update();
 }
 
@@ -252,6 +253,7 @@ void DialogWidget::ApplyChange(const DUI::Change& change) {
       case K::kWindowShown:
         setVisible(w->IsVisible());
         if (w->IsVisible()) SyncFocus();
+        if (!animation_->isActive() && AnyRunningProgress()) animation_->start();
         break;
       case K::kWindowRect:
         SyncGeometry();
@@ -310,12 +312,14 @@ void DialogWidget::ApplyChange(const DUI::Change& change) {
     case K::kSelection:
       EnsureVisibleRow(change.control);
       break;
-    case K::kValue:
-    case K::kRedraw:
-      if (AnyRunningProgress() && !animation_->isActive()) animation_->start();
-      break;
     default:
       break;
+  }
+  // A running progress bar animates while it can be seen.
+  if ((change.kind == K::kValue || change.kind == K::kVisible || change.kind == K::kCreated ||
+       change.kind == K::kRedraw) &&
+      !animation_->isActive() && AnyRunningProgress()) {
+    animation_->start();
   }
   update();
 }

@@ -97,7 +97,7 @@ class DialogWidget : public QWidget {
   DUI::MControl* inplace_control_ = nullptr;
   int inplace_index_ = -1;
   QTimer* animation_ = nullptr;
-  double phase_ = 0.0;
+  double phase_ = 0.5;
   bool syncing_ = false;
 };
 

@@ -73,6 +73,8 @@ void Renderer::Start() {
     const QRect a = screen->availableGeometry();
     DUI::Manager::SetWorkArea(DUI::Rect{a.left(), a.top(), a.right() + 1, a.bottom() + 1});
   }
+  // The model decides when the program ends (tray, close button), not the last window shown.
+  QApplication::setQuitOnLastWindowClosed(false);
   qApp->installEventFilter(this);
   started_ = true;
   DUI::Manager::SetObserver(this);
