@@ -169,7 +169,12 @@ INSTANTIATE_TEST_SUITE_P(
         WellFormedCase{"<r/><![CDATA[ open", false, "type=\"cdata_section\""},
         WellFormedCase{"<r/><?pi open", false, "type=\"processing_instruction\""},
         WellFormedCase{"<!DOCTYPE r [ <!ENTITY x 'y'> <r/>", false, "type=\"document_type\""},
-        WellFormedCase{"<r/><", false, "type=\"tag\""}));
+        WellFormedCase{"<r/><", false, "type=\"tag\""}),
+    // Stable names: the default prints the case's bytes, pointers included, which differ
+    // between the listing run of CTest and the run of the test.
+    [](const ::testing::TestParamInfo<WellFormedCase>& info) {
+      return "case" + std::to_string(info.index);
+    });
 
 TEST(XmlDocumentRead, EndTagOfOuterElementClosesItAndFlattensInnerOnes) {
   XmlDocument doc;
