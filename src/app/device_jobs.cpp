@@ -40,7 +40,9 @@ void DeviceMainDlg::QueueTask(DeviceTask code) {
 void DeviceMainDlg::StartWorker() {
   if (worker_.IsRunning()) return;
   queue_.Resume();
-  worker_.Start([this] { Run(); }, options_.timings.step_pause);
+  // Run paces itself: a job is followed by the step pause, a notification read by a pause
+  // that a queued task ends early, an idle step by a wait for the next task.
+  worker_.Start([this] { Run(); }, std::chrono::milliseconds(0));
 }
 
 bool DeviceMainDlg::StopWorker() {
@@ -56,11 +58,13 @@ void DeviceMainDlg::Run() {
     tasks_run_.fetch_add(1);
     busy_.store(false);
     if (options_.on_task_done) options_.on_task_done(*code);
+    worker_.Pause(options_.timings.step_pause);
     return;
   }
   busy_.store(false);
   if (state_.device_present()) {
-    HandleNotification();
+    // A read that timed out has paced the loop already; every wake-up costs CPU while idle.
+    if (HandleNotification()) queue_.WaitForTask(options_.timings.step_pause);
     return;
   }
   // Nothing to do and nothing to listen to: sleep until a task comes.
@@ -254,7 +258,7 @@ void DeviceMainDlg::CloseTransientOnUiThread() {
 
 // ---- unsolicited reports and failed commands --------------------------------------------
 
-void DeviceMainDlg::HandleNotification() {
+bool DeviceMainDlg::HandleNotification() {
   const auto start = Clock::now();
   const int slice = options_.timings.notification_slice_ms;
   protocol::Frame buffer{};
@@ -276,8 +280,10 @@ void DeviceMainDlg::HandleNotification() {
     const auto spent = Clock::now() - start;
     const auto rest = std::chrono::milliseconds(slice) -
                       std::chrono::duration_cast<std::chrono::milliseconds>(spent);
-    if (rest.count() > 0) queue_.WaitForTask(rest);
+    if (rest >= std::chrono::milliseconds(1)) queue_.WaitForTask(rest);
+    return false;
   }
+  return true;
 }
 
 void DeviceMainDlg::HandleStageReport(int count, int index) {

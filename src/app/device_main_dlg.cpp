@@ -9,6 +9,7 @@
 #include "app/ui_message_box.h"
 #include "i18n/language_text.h"
 #include "platform/app_context.h"
+#include "profiles/profile_manager.h"
 
 extern char** environ;
 
@@ -43,7 +44,7 @@ constexpr RouteEntry Page(int id, PageOwner page, bool any_code = false) {
 using P = PageOwner;
 constexpr RouteEntry kRoutes[] = {
     Self(ctl::kTitleLink), Self(ctl::kClose), Self(ctl::kMinimize), Self(ctl::kSettings),
-    Self(ctl::kMaximize), Page(45, P::kProfile), Page(46, P::kFactoryReset),
+    Self(ctl::kMaximize), Self(ctl::kProfileButton), Page(46, P::kFactoryReset),
     Page(250, P::kFactoryReset), Page(277, P::kFactoryReset), Self(ctl::kTabBar, true),
     Self(ctl::kDeviceList), Self(ctl::kListPrevious), Self(ctl::kListNext),
     // Key page.
@@ -423,6 +424,10 @@ int DeviceMainDlg::Route(int id, int code, int value) {
       break;
     }
     case ctl::kDeviceList: ChooseDevice(); break;
+    case ctl::kProfileButton:
+      if (DUI::MControl* label = GetControl(ctl::kProfileButton))
+        ShowProfileList(context_, *this, *label);
+      break;
     case ctl::kListPrevious:
     case ctl::kListNext:
       if (auto* list = GetControlAs<DUI::CDeviceList>(ctl::kDeviceList)) list->SetSelectIndex(-1);
@@ -545,9 +550,13 @@ std::int64_t DeviceMainDlg::OnWindowMessage(unsigned msg, std::int64_t wparam,
     case kMsgEnd:
       if (lparam == kEndMagic) EndProcess();
       return 0;
+    case kMsgProfileResult:
+      // Switching is the profiles' own; import and export belong to the exchange file.
+      if (OnProfileCommand(context_, static_cast<int>(wparam), static_cast<std::int32_t>(lparam)))
+        return 0;
+      return Features().OnFeatureMessage(msg, wparam, lparam);
     case kMsgUpdateFound:
     case kMsgDownloadProgress:
-    case kMsgProfileResult:
       return Features().OnFeatureMessage(msg, wparam, lparam);
     case kMsgLanguageChanged:
       ApplyTexts();

@@ -94,9 +94,11 @@ inline constexpr TabItemInfo kTabItems[] = {
 
 // Waits of the worker and the jobs; tests and benchmarks shorten the slow ones.
 struct AppTimings {
+  // Pause after each step; after a notification read a queued task ends it early.
   std::chrono::milliseconds step_pause{2};
-  // One notification read waits at most this long, so a queued task starts soon after.
-  int notification_slice_ms = 5;
+  // One notification read waits at most this long, so a queued task starts soon after: the
+  // read itself cannot be woken.
+  int notification_slice_ms = 8;
   std::chrono::milliseconds arrival_pause{1};
   std::chrono::milliseconds removal_settle{500};
   std::chrono::milliseconds stop_wait{1000};
@@ -177,7 +179,8 @@ class DeviceMainDlg : public DUI::MDialog {
   void ShowBattery(int level, int state, std::int32_t device_type);
 
   // Notifications from the mouse and failed commands.
-  void HandleNotification();
+  // One read of an unsolicited report and what it asks for; true when a report came.
+  bool HandleNotification();
   void OnCommandFailure();
 
   // Pages.

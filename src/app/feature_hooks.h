@@ -23,7 +23,6 @@ enum class PageOwner {
   kMacros,
   kLight,
   kOptions,             // application options and update buttons
-  kProfile,             // profile button of the device column
   kFactoryReset,
 };
 

@@ -54,7 +54,7 @@ TEST_F(MainFrameTest, RoutingTableSendsEachIdToItsPage) {
       {149, 2, 1, true, PageOwner::kMouseSettings}, {175, 2, 1, true, PageOwner::kMacros},
       {187, 9, 1, true, PageOwner::kMacros},        {212, 2, 1, true, PageOwner::kLight},
       {220, 2, 1, false, PageOwner::kLight},        {233, 27, 1, true, PageOwner::kLight},
-      {287, 2, 1, true, PageOwner::kOptions},       {45, 2, 1, true, PageOwner::kProfile},
+      {287, 2, 1, true, PageOwner::kOptions},
       {46, 2, 1, true, PageOwner::kFactoryReset},   {250, 2, 1, true, PageOwner::kFactoryReset},
       {277, 2, 1, true, PageOwner::kFactoryReset},  {999, 2, 0, false, PageOwner::kKeys},
       {70, 2, 0, false, PageOwner::kKeys},
@@ -78,6 +78,38 @@ TEST_F(MainFrameTest, LinksOpenTheCatalogueAddresses) {
   EXPECT_EQ(urls_, (std::vector<std::string>{"https://quorvex.example/", "https://quorvex.example/",
                                              "https://quorvex.example/feedback",
                                              "https://quorvex.example/support/faq"}));
+}
+
+TEST_F(MainFrameTest, ProfileButtonAndProfileMessages) {
+  // Without a mouse the profile list only says so.
+  Start();
+  ASSERT_TRUE(WaitIdle());
+  host_.AnswerMessageBox(DUI::kIdOk);
+  EXPECT_EQ(window_->OnMessage(ctl::kProfileButton, 2, 0), 1);
+  EXPECT_EQ(host_.message_boxes().size(), 1u);
+  window_.reset();
+
+  // With one, the profile dialog's switch arrives as message 1705: the profile becomes current
+  // and active, and task 5 sends every settings group.
+  mouse_->PlugCable(kLance, true);
+  Start();
+  ASSERT_TRUE(WaitIdle());
+  ASSERT_EQ(window_->State().current_profile(), 1);
+  backend_->ClearWrites();
+  window_->PostMessage(kMsgProfileResult, 0, 3);
+  Pump();
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(window_->State().current_profile(), 3);
+  EXPECT_EQ(store_.GetActiveProfile(), 3);
+  EXPECT_EQ(backend_->Writes(),
+            (std::vector<std::uint8_t>{protocol::kSetDpiStages, protocol::kSetDpiColours,
+                                       protocol::kSetReportRate, protocol::kSetSensorOptions,
+                                       protocol::kSetPowerOptions}));
+  EXPECT_EQ(features_.Tasks().back(), task::kProfileSwitch);  // the key and light part
+  // Import and export are not the window's.
+  window_->PostMessage(kMsgProfileResult, 1, 3);
+  Pump();
+  EXPECT_EQ(window_->State().current_profile(), 3);
 }
 
 TEST_F(MainFrameTest, TabsSwitchPagesAndLeaveTheSettingsPage) {
