@@ -603,8 +603,9 @@ void DrawMouseCtrl(QPainter& p, DUI::MouseCtrl& m, const QRectF& r, const Contro
 
 int RowHeight(MControl& c) {
   if (auto* keys = As<DUI::MouseKeyCtrl>(c)) {
+    // The page sizes this list to its rows; every row fits when the rect allows it.
     const int n = std::max(1, keys->GetItemCount());
-    return std::clamp(c.GetRect().Height() / n, 34, 58);
+    return std::clamp((c.GetRect().Height() - 12) / n, 30, 58);
   }
   if (As<DUI::CRecordList>(c) != nullptr) return 32;
   return 38;
