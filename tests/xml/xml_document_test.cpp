@@ -172,8 +172,8 @@ INSTANTIATE_TEST_SUITE_P(
         WellFormedCase{"<r/><", false, "type=\"tag\""}),
     // Stable names: the default prints the case's bytes, pointers included, which differ
     // between the listing run of CTest and the run of the test.
-    [](const ::testing::TestParamInfo<WellFormedCase>& info) {
-      return "case" + std::to_string(info.index);
+    [](const ::testing::TestParamInfo<WellFormedCase>& param) {
+      return "case" + std::to_string(param.index);
     });
 
 TEST(XmlDocumentRead, EndTagOfOuterElementClosesItAndFlattensInnerOnes) {
