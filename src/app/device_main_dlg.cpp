@@ -139,16 +139,17 @@ DeviceMainDlg::~DeviceMainDlg() {
 
 std::string DeviceMainDlg::Text(int id) const { return LookupText(id); }
 
-bool DeviceMainDlg::CreateMain() {
-  if (Create(nullptr, AppContext::Get().application_name(), kPopupStyle, 0,
-             {0, 0, kWidth, kHeight}) == 0)
+bool DeviceMainDlg::CreateMain(bool hidden) {
+  constexpr std::uint32_t kVisible = 0x10000000u;
+  const std::uint32_t style = hidden ? (kPopupStyle & ~kVisible) : kPopupStyle;
+  if (Create(nullptr, AppContext::Get().application_name(), style, 0, {0, 0, kWidth, kHeight}) == 0)
     return false;
   CenterWindow();
   return true;
 }
 
 int DeviceMainDlg::RunMain(bool hidden) {
-  if (!IsCreated() && !CreateMain()) return DUI::kIdCancel;
+  if (!IsCreated() && !CreateMain(hidden)) return DUI::kIdCancel;
   const int result = ShowModal(hidden ? 0 : 1);
   CloseDialog();
   return result;

@@ -128,8 +128,9 @@ class DeviceMainDlg : public DUI::MDialog {
   explicit DeviceMainDlg(MainWindowOptions options = {});
   ~DeviceMainDlg() override;
 
-  // Creates the window (title = application name, 1300 x 788, centred) and initialises it.
-  bool CreateMain();
+  // Creates the window (title = application name, 1300 x 788, centred) and initialises it;
+  // hidden, it never shows before the tray brings it.
+  bool CreateMain(bool hidden = false);
   // Creates, runs modally (hidden with -hide: the tray icon is there) and shuts down in order.
   // Returns the modal result.
   int RunMain(bool hidden);

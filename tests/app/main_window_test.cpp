@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/app_run.h"
 #include "app/ui_message_box.h"
 #include "main_window_fixture.h"
 #include "platform/single_instance.h"
@@ -242,6 +243,52 @@ TEST_F(MainFrameTest, LaterStartsBringTheRunningWindowToTheFront) {
   EXPECT_TRUE(SingleInstance(run, "Quorvex").Send(InstanceRequest::kActivate));
   std::this_thread::sleep_for(50ms);
   Pump();
+}
+
+TEST_F(MainFrameTest, RunMainWindowStartsHiddenComesToFrontAndEndsInOrder) {
+  const std::string run = home_ / "run/";
+  CreateFolder(run);
+  StartupResult startup;
+  startup.hidden = true;
+  startup.exit_code = 1;
+  startup.instance = std::make_unique<SingleInstance>(run, "Quorvex");
+  ASSERT_EQ(startup.instance->Acquire(), SingleInstance::Result::kFirst);
+  DeviceSetup devices = MakeSimulatedDevices(ProgramFolder());
+  ASSERT_TRUE(devices.mouse->PlugCable(kLance, true));
+  MainWindowOptions options = devices.Options();
+  options.store = &store_;
+
+  DeviceMainDlg* seen = nullptr;
+  bool hidden_at_start = false;
+  bool tray_at_start = false;
+  auto pump_until = [](const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      DUI::Manager::Pump();
+      std::this_thread::sleep_for(1ms);
+    }
+    return done();
+  };
+  host_.AnswerModal(
+      "Quorvex",
+      [&](DUI::MWindow& w) {
+        auto& main = dynamic_cast<DeviceMainDlg&>(w);
+        seen = &main;
+        hidden_at_start = !main.IsVisible();
+        tray_at_start = main.Tray().IsAdded();
+        EXPECT_TRUE(SingleInstance(run, "Quorvex").Send(InstanceRequest::kActivate));
+        EXPECT_TRUE(pump_until([&] { return main.IsVisible(); }));
+        EXPECT_TRUE(pump_until([&] { return main.ConnectionTitleId() == 51; }));
+        host_.AnswerMenu(kCmdExit);
+        main.PostMessage(kMsgTray, 0, kWmRButtonUp);
+        EXPECT_TRUE(pump_until([&] { return main.IsModalEnded(); }));
+      },
+      DUI::kIdNone);
+  EXPECT_EQ(RunMainWindow(startup, std::move(options)), 1);
+  EXPECT_NE(seen, nullptr);
+  EXPECT_TRUE(hidden_at_start);
+  EXPECT_TRUE(tray_at_start);
+  DeviceManager::Instance().SetBackend(nullptr);
 }
 
 TEST_F(MainFrameTest, SaveWaitPopupShowsForTwoSecondsWhenEnabled) {
