@@ -756,7 +756,7 @@ void DialogWidget::BeginInPlaceEdit(DUI::MControl* c, int index) {
   inplace_index_ = index;
   connect(line, &QLineEdit::returnPressed, this, [this] { EndInPlaceEdit(true); });
   if (dpi) {
-    connect(line, &QLineEdit::textEdited, this, [this, c, index](const QString& t) {
+    connect(line, &QLineEdit::textEdited, this, [c, index](const QString& t) {
       if (auto* stage = As<DUI::DPIControl>(c)) stage->UserEditStage(index, FromQString(t));
     });
   }
