@@ -1,5 +1,6 @@
 // The device worker's side of the main window: the task loop, the jobs of the re-scans, the
 // device-change filter and the unsolicited reports of the mouse.
+#include <algorithm>
 #include <chrono>
 
 #include "app/device_main_dlg.h"
@@ -108,7 +109,15 @@ void DeviceMainDlg::RescanJob(DeviceTask code) {
 }
 
 void DeviceMainDlg::RemovalJob() {
-  if (!worker_.Pause(options_.timings.removal_settle)) return;
+  // The settling wait lets the leaving device finish going. When another re-scan is already
+  // queued behind this one, that one settles and scans again, so this one need not wait it
+  // out: a storm of events then costs one scan per event and a single wait.
+  const auto settle_end = std::chrono::steady_clock::now() + options_.timings.removal_settle;
+  while (std::chrono::steady_clock::now() < settle_end && rescans_pending_.load() <= 1) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        settle_end - std::chrono::steady_clock::now());
+    if (!worker_.Pause(std::min(left, std::chrono::milliseconds(10)))) return;
+  }
   state_.set_connected(0);
   ReloadDeviceState();
   if (manager_->CurrentConnection() == -1) return;

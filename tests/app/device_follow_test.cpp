@@ -126,7 +126,9 @@ TEST_F(DeviceFollowTest, RemovalWithoutAnyDeviceIsIgnored) {
 }
 
 TEST_F(DeviceFollowTest, AStormOfPlugEventsEndsConsistent) {
-  Start();
+  MainWindowOptions options = Options();
+  options.timings.removal_settle = 500ms;  // the real settling wait
+  Start(std::move(options));
   ASSERT_TRUE(WaitIdle());
   for (int i = 0; i < 50; ++i) {
     mouse_->PlugCable(kLance, i % 2 == 0);  // ends unplugged
