@@ -983,6 +983,15 @@ void PaintWindowBackground(QPainter& p, const QRectF& r, const std::string& imag
     glow.setColorAt(0, AccentAlpha(20));
     glow.setColorAt(1, AccentAlpha(0));
     p.fillRect(r, glow);
+    // The shell's frame: the device column darker, hairlines under the title bar and above
+    // the bottom bar.
+    const QRectF column(r.left(), r.top() + 50, 200, r.height() - 100);
+    p.fillRect(column, QColor(0, 0, 0, 46));
+    p.setPen(QPen(QColor(255, 255, 255, 14), 1.0));
+    p.drawLine(QPointF(column.right() + 0.5, column.top()),
+               QPointF(column.right() + 0.5, column.bottom()));
+    p.drawLine(QPointF(r.left(), r.top() + 50.5), QPointF(r.right(), r.top() + 50.5));
+    p.drawLine(QPointF(r.left(), r.bottom() - 50.5), QPointF(r.right(), r.bottom() - 50.5));
   }
   p.setPen(QPen(T().border, 1.0));
   p.setBrush(Qt::NoBrush);
