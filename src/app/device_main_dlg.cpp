@@ -128,7 +128,9 @@ DeviceMainDlg::DeviceMainDlg(MainWindowOptions options)
       store_(options_.store ? options_.store : &ConfigStore::Instance()),
       features_(options_.features ? options_.features : &default_features_),
       context_{state_, *manager_, *store_, AppContext::Get(), sink_, &catalogue_,
-               [this](std::int32_t code) { QueueTask(code); }} {}
+               [this](std::int32_t code) { QueueTask(code); }} {
+  if (options_.on_tray_changed) tray_.SetObserver([this] { options_.on_tray_changed(tray_); });
+}
 
 DeviceMainDlg::~DeviceMainDlg() {
   CloseDialog();

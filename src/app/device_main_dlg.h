@@ -116,6 +116,9 @@ struct MainWindowOptions {
   std::function<void(int)> end_process;
   // Opens a web address. Null: xdg-open.
   std::function<bool(const std::string&)> open_url;
+  // The tray icon was added, changed or removed (the Qt tray shows it); set before the window
+  // initialises, so the first addition is seen too.
+  std::function<void(const TrayIcon&)> on_tray_changed;
   // Called on the worker after each task's job (tests and benchmarks).
   std::function<void(DeviceTask)> on_task_done;
 };

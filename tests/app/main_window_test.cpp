@@ -164,7 +164,11 @@ TEST_F(MainFrameTest, CloseButtonFollowsExitMode) {
 }
 
 TEST_F(MainFrameTest, TrayMenuHasOneItemThatEndsTheProgram) {
-  Start();
+  std::vector<bool> tray_states;
+  MainWindowOptions options = Options();
+  options.on_tray_changed = [&](const TrayIcon& tray) { tray_states.push_back(tray.IsAdded()); };
+  Start(std::move(options));
+  EXPECT_EQ(tray_states, (std::vector<bool>{true}));
   window_->Tray().SetClickPoint({900, 700});
   host_.AnswerMenu(0);  // dismissed
   window_->PostMessage(kMsgTray, 0, kWmRButtonUp);
@@ -181,6 +185,8 @@ TEST_F(MainFrameTest, TrayMenuHasOneItemThatEndsTheProgram) {
   Pump();
   EXPECT_EQ(ended_.load(), 1);
   EXPECT_FALSE(window_->Tray().IsAdded());
+  EXPECT_EQ(tray_states, (std::vector<bool>{true, false}));
+  window_.reset();  // the observer's vector outlives no call
 }
 
 TEST_F(MainFrameTest, EndMessageNeedsItsMagicNumber) {
