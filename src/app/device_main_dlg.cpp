@@ -136,6 +136,7 @@ DeviceMainDlg::~DeviceMainDlg() {
   CloseDialog();
   // A job that outlived the stop wait still uses this window: wait for it before the members go.
   worker_.Join();
+  catalogue_copy_.clear();
   tray_.Remove();
 }
 
@@ -202,9 +203,10 @@ void DeviceMainDlg::CloseDialog() {
     }
   }
   if (options_.events) options_.events->Stop();
+  // A job that outlives the stop wait may still read the catalogue copy; it goes with the
+  // window object, after the worker has been joined.
   StopWorker();
   tray_.Remove();
-  catalogue_copy_.clear();
   Features().ClosePopups();
   save_wait_.CloseDialog();
   DestroyWindow();
@@ -488,7 +490,7 @@ void DeviceMainDlg::OpenUrl(const std::string& url) {
 }
 
 void DeviceMainDlg::ShowSaveWait() {
-  if (!state_.show_savetips()) return;
+  if (closed_.load() || !state_.show_savetips()) return;
   if (!save_wait_.EnsureCreated(this)) return;
   save_wait_.ShowSaveWait();
 }
