@@ -269,10 +269,9 @@ void DeviceMainDlg::CloseTransientOnUiThread() {
 
 bool DeviceMainDlg::HandleNotification() {
   const auto start = Clock::now();
-  const int slice = options_.timings.notification_slice_ms;
   protocol::Frame buffer{};
   std::int32_t type = 0;
-  manager_->ReadNotification(buffer, type, slice);  // the bytes tell, not the result
+  manager_->ReadNotification(buffer, type, 0);  // the bytes tell, not the result
   const protocol::Notification note = protocol::ParseNotification(buffer);
   if (const auto* stage = std::get_if<protocol::DpiStageReport>(&note)) {
     busy_.store(true);
@@ -284,11 +283,10 @@ bool DeviceMainDlg::HandleNotification() {
     if (buffer[2] != 0) state_.set_connected(buffer[1]);
     busy_.store(false);
   } else {
-    // A read that came back at once (no interface to listen on) must not turn the loop into
-    // a busy wait; the rest of the slice is spent waiting for a task instead.
-    const auto spent = Clock::now() - start;
-    const auto rest = std::chrono::milliseconds(slice) -
-                      std::chrono::duration_cast<std::chrono::milliseconds>(spent);
+    // Nothing came: wait for the next look, or for a task, whichever is first. (Listening on
+    // receivers without a usable mouse takes part of that time already.)
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    const auto rest = options_.timings.notification_poll - spent;
     if (rest >= std::chrono::milliseconds(1)) queue_.WaitForTask(rest);
     return false;
   }

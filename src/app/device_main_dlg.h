@@ -96,9 +96,10 @@ inline constexpr TabItemInfo kTabItems[] = {
 struct AppTimings {
   // Pause after each step; after a notification read a queued task ends it early.
   std::chrono::milliseconds step_pause{2};
-  // One notification read waits at most this long, so a queued task starts soon after: the
-  // read itself cannot be woken.
-  int notification_slice_ms = 8;
+  // While idle with a device, unsolicited reports are looked for this often. The look itself
+  // does not wait (a HID read cannot be woken); the wait between looks ends as soon as a task
+  // is queued, so a task never waits for a read.
+  std::chrono::milliseconds notification_poll{15};
   std::chrono::milliseconds arrival_pause{1};
   std::chrono::milliseconds removal_settle{500};
   std::chrono::milliseconds stop_wait{1000};

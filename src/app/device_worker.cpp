@@ -23,7 +23,7 @@ void DeviceWorker::Loop(Step step, std::chrono::milliseconds period) {
   thread_id_.store(std::this_thread::get_id());
   while (IsRunning()) {
     if (step) step();
-    Pause(period);
+    if (period.count() > 0) Pause(period);
   }
   {
     std::lock_guard lock(mutex_);
