@@ -1,0 +1,93 @@
+#include "gui/app_main/command_line.h"
+
+#include <string_view>
+
+namespace qv::gui {
+namespace {
+
+// "--name VALUE" or "--name=VALUE". 0: not this switch; 1: taken; -1: the value is missing.
+int ValueOf(const std::vector<std::string>& args, std::size_t& i, std::string_view name,
+            std::string& value) {
+  const std::string_view arg = args[i];
+  if (arg == name) {
+    if (i + 1 >= args.size() || args[i + 1].empty()) return -1;
+    value = args[++i];
+    return 1;
+  }
+  if (arg.size() > name.size() && arg.substr(0, name.size()) == name && arg[name.size()] == '=') {
+    value = std::string(arg.substr(name.size() + 1));
+    return value.empty() ? -1 : 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& out,
+                      std::string& error) {
+  out = CommandLine{};
+  out.arguments = arguments;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& arg = arguments[i];
+    if (arg == "--help" || arg == "-h") {
+      out.help = true;
+      continue;
+    }
+    if (arg == "--simulate") {
+      out.simulate = true;
+      continue;
+    }
+    if (arg.rfind("--simulate=", 0) == 0) {
+      out.simulate = true;
+      const std::string spec = arg.substr(11);
+      if (spec.empty()) {
+        error = "--simulate= needs a device list, e.g. --simulate=120:wired,121:receiver";
+        return false;
+      }
+      auto devices = cli::ParseSimSpec(spec, error);
+      if (!devices) return false;
+      out.sim_devices = std::move(*devices);
+      continue;
+    }
+    std::string value;
+    if (int r = ValueOf(arguments, i, "--sim-state", value); r != 0) {
+      if (r < 0) {
+        error = "--sim-state needs a file name";
+        return false;
+      }
+      out.sim_state = value;
+      continue;
+    }
+    if (int r = ValueOf(arguments, i, "--screenshot-dir", value); r != 0) {
+      if (r < 0) {
+        error = "--screenshot-dir needs a folder";
+        return false;
+      }
+      out.screenshot_dir = value;
+      continue;
+    }
+  }
+  if (!out.sim_state.empty() && !out.simulate) {
+    error = "--sim-state needs --simulate";
+    return false;
+  }
+  return true;
+}
+
+std::string UsageText() {
+  return "Usage: quorvex [options]\n"
+         "Configures a Quorvex mouse over its cable or its 2.4 GHz receiver.\n"
+         "\n"
+         "  -hide                  start hidden; the tray icon brings the window\n"
+         "  --quit                 end the running instance\n"
+         "  --simulate[=SPEC]      run on the virtual mouse instead of the real one, with a\n"
+         "                         window to plug, switch and press it; SPEC lists the devices\n"
+         "                         plugged at start: TYPE:wired, TYPE:receiver or\n"
+         "                         TYPE:receiver-off, comma-separated (e.g. 120:wired,121:receiver)\n"
+         "  --sim-state FILE       keep the virtual mouse's memory in FILE between runs\n"
+         "  -h, --help             show this text\n"
+         "\n"
+         "A second start brings the running window to the front.\n";
+}
+
+}  // namespace qv::gui

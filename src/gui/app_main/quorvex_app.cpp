@@ -1,0 +1,295 @@
+#include "gui/app_main/quorvex_app.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "app/window_constants.h"
+#include "catalog/catalogue.h"
+#include "gui/app_main/screenshot_tour.h"
+#include "gui/theme.h"
+#include "i18n/language_text.h"
+#include "platform/app_context.h"
+#include "sim/sim_model.h"
+#include "sim/virtual_mouse.h"
+
+namespace qv::gui {
+namespace {
+
+void PrintError(const std::string& text) { std::fprintf(stderr, "quorvex: %s\n", text.c_str()); }
+
+bool FileExists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+// ---- ending on a signal --------------------------------------------------------------------
+// SIGTERM (log-out, a service manager), SIGINT (Ctrl+C) and SIGHUP end the program the orderly
+// way, so the worker finishes its command and the virtual mouse's memory is saved. The handler
+// only writes a byte; the UI thread does the rest. A second signal ends at once.
+
+int g_signal_pipe[2] = {-1, -1};
+volatile std::sig_atomic_t g_signalled = 0;
+
+extern "C" void OnEndSignal(int signal_number) {
+  if (g_signalled) {
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+    return;
+  }
+  g_signalled = 1;
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t n = ::write(g_signal_pipe[1], &byte, 1);
+}
+
+class SignalWatch {
+ public:
+  explicit SignalWatch(QuorvexApp& app) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signal_pipe) != 0) return;
+    notifier_ = std::make_unique<QSocketNotifier>(g_signal_pipe[0], QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [&app] {
+      char byte = 0;
+      [[maybe_unused]] const ssize_t n = ::read(g_signal_pipe[0], &byte, 1);
+      app.RequestEnd();
+    });
+    struct sigaction action {};
+    action.sa_handler = OnEndSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int s : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(s, &action, nullptr);
+  }
+  ~SignalWatch() {
+    for (int s : {SIGTERM, SIGINT, SIGHUP}) std::signal(s, SIG_DFL);
+    notifier_.reset();
+    for (int& fd : g_signal_pipe) {
+      if (fd >= 0) ::close(fd);
+      fd = -1;
+    }
+  }
+
+ private:
+  std::unique_ptr<QSocketNotifier> notifier_;
+};
+
+// Qt cannot start without a display and aborts when it tries; say so plainly instead.
+bool HasDisplay(const std::vector<std::string>& args) {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  for (const std::string& arg : args)
+    if (arg == "-platform" || arg == "--platform" || arg.rfind("-platform=", 0) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+QuorvexApp::QuorvexApp(const CommandLine& command_line, StartupResult& startup)
+    : command_line_(command_line), startup_(startup) {}
+
+QuorvexApp::~QuorvexApp() {
+  Shutdown();
+  device_window_.reset();
+  window_.reset();
+  DUI::Manager::SetHost(nullptr);
+  renderer_.Stop();
+}
+
+bool QuorvexApp::Create(std::string& error) {
+  AppContext& context = AppContext::Get();
+  DUI::Manager::SetHost(&host_);
+  renderer_.Start();
+  host_.SetButtonTexts(LookupText(20), LookupText(23));
+
+  if (command_line_.simulate) {
+    const std::string program = context.program_folder();
+    devices_ = MakeSimulatedDevices(program);
+    const Catalogue catalogue = ReadCatalogue(CataloguePath(program), program + "skins/", "");
+    std::vector<sim::NamedModel> named;
+    for (const ModelEntry& m : catalogue.models) named.push_back({m.name, m.device_type});
+    for (const sim::ModelDescription& d : sim::DescribeModels(named, catalogue.entries))
+      sensor_codes_[d.device_type] = d.facts.sensor_code;
+    if (!PlugSimulatedDevices(error)) return false;
+  } else {
+    devices_ = MakeRealDevices();
+  }
+
+  MainWindowOptions options = devices_.Options();
+  // The model's tray state may change on any thread; the Qt icon follows on the UI thread.
+  options.on_tray_changed = [this](const qv::TrayIcon& model) {
+    const bool added = model.IsAdded();
+    const std::string tip = model.Tooltip();
+    QMetaObject::invokeMethod(
+        &tray_,
+        [this, added, tip] {
+          if (added)
+            tray_.SetTrayIcon(tip);
+          else
+            tray_.RemoveTrayIcon();
+        },
+        Qt::AutoConnection);
+  };
+  window_ = std::make_unique<DeviceMainDlg>(std::move(options));
+  tray_.SetHandler([this](int click) {
+    const QPoint at = QCursor::pos();
+    window_->Tray().SetClickPoint({at.x(), at.y()});
+    window_->PostMessage(kMsgTray, qv::TrayIcon::kId, click);
+  });
+  if (!window_->CreateMain(startup_.hidden)) {
+    error = "the main window could not be created";
+    return false;
+  }
+  if (startup_.instance) window_->ConnectInstance(*startup_.instance);
+
+  if (devices_.mouse) {
+    device_window_ = std::make_unique<VirtualDeviceWindow>(devices_.mouse, sensor_codes_);
+    device_window_->adjustSize();
+    // Beside the main window when the screen has room for both.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+      const QRect area = screen->availableGeometry();
+      const DUI::Rect main = window_->GetWindowRect();
+      const int width = device_window_->width();
+      if (main.right + 12 + width <= area.right())
+        device_window_->move(main.right + 12, std::max(area.top(), main.top));
+      else if (main.left - 12 - width >= area.left())
+        device_window_->move(main.left - 12 - width, std::max(area.top(), main.top));
+    }
+    device_window_->show();
+  }
+  return true;
+}
+
+bool QuorvexApp::PlugSimulatedDevices(std::string& error) {
+  sim::VirtualMouse& mouse = *devices_.mouse;
+  const std::string& state = command_line_.sim_state;
+  // A missing file is the first run: the mouse starts from factory memory.
+  if (!state.empty() && !mouse.LoadState(state) && FileExists(state))
+    PrintError("ignoring unreadable virtual mouse memory in " + state);
+
+  std::vector<cli::SimDevice> devices = command_line_.sim_devices;
+  if (devices.empty()) {
+    // The first model with both a cable and a receiver, through its receiver, as quorvexctl does.
+    for (const sim::ModelStatus& m : mouse.Models()) {
+      if (m.has_cable && m.has_receiver) {
+        devices.push_back({m.device_type, cli::SimAttach::kReceiver});
+        break;
+      }
+    }
+    if (devices.empty() && !mouse.Models().empty())
+      devices.push_back({mouse.Models().front().device_type, cli::SimAttach::kWired});
+  }
+  for (const cli::SimDevice& d : devices) {
+    const auto status = mouse.Status(d.device_type);
+    if (!status) {
+      error = "--simulate: no model of device type " + std::to_string(d.device_type) +
+              " in the catalogue";
+      return false;
+    }
+    const bool wired = d.attach == cli::SimAttach::kWired;
+    const bool ok = wired ? mouse.PlugCable(d.device_type, true)
+                          : mouse.SetPowered(d.device_type, d.attach == cli::SimAttach::kReceiver) &&
+                                mouse.PlugReceiver(d.device_type, true);
+    if (!ok) {
+      error = "--simulate: " + status->name + " has no " + (wired ? "cable" : "receiver");
+      return false;
+    }
+  }
+  return true;
+}
+
+int QuorvexApp::Run() {
+  if (!window_) return 1;
+  window_->RunMain(startup_.hidden);
+  Shutdown();
+  return 0;
+}
+
+void QuorvexApp::RequestEnd() {
+  if (window_ && !shut_down_) window_->PostMessage(kMsgEnd, 0, kEndMagic);
+}
+
+void QuorvexApp::Shutdown() {
+  if (shut_down_) return;
+  shut_down_ = true;
+  if (device_window_) device_window_->hide();
+  // Stops the events and the worker (the command in flight finishes) and removes the tray icon.
+  if (window_) window_->CloseDialog();
+  tray_.RemoveTrayIcon();
+  if (devices_.mouse) {
+    devices_.mouse->SetDeviceChangeCallback(nullptr);
+    if (!command_line_.sim_state.empty() && !devices_.mouse->SaveState(command_line_.sim_state))
+      PrintError("could not save the virtual mouse's memory to " + command_line_.sim_state);
+  }
+}
+
+bool QuorvexApp::HomeShowsMouseOnline() {
+  if (!window_) return false;
+  const int title = window_->ConnectionTitleId();
+  return (title == 51 || title == 52) && window_->PagesShown() && window_->Tasks().Empty() &&
+         !window_->IsBusy();
+}
+
+int RunQuorvex(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  CommandLine command_line;
+  std::string error;
+  if (!ParseCommandLine(args, command_line, error)) {
+    PrintError(error);
+    std::fprintf(stderr, "Try 'quorvex --help'.\n");
+    return 2;
+  }
+  if (command_line.help) {
+    std::fputs(UsageText().c_str(), stdout);
+    return 0;
+  }
+
+  StartupOptions options;
+  options.arguments = command_line.arguments;
+  StartupResult startup = RunStartup(options);
+  switch (startup.outcome) {
+    case StartupOutcome::kRun: break;
+    case StartupOutcome::kOtherActivated:
+      if (!command_line.screenshot_dir.empty()) {
+        PrintError("another instance is running; the screenshots need a run of their own");
+        return 1;
+      }
+      return 0;
+    case StartupOutcome::kOtherQuit: return 0;
+    case StartupOutcome::kNothingToQuit:
+      PrintError("no running instance to quit");
+      return 1;
+  }
+  if (!HasDisplay(args)) {
+    PrintError("no display: neither DISPLAY nor WAYLAND_DISPLAY is set");
+    return 1;
+  }
+
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("quorvex"));
+  QApplication::setApplicationDisplayName(ToQString(AppContext::Get().application_name()));
+  QGuiApplication::setDesktopFileName(QStringLiteral("quorvex"));
+  QApplication::setWindowIcon(AppIcon());
+
+  int code = 1;
+  {
+    QuorvexApp quorvex(command_line, startup);
+    SignalWatch signal_watch(quorvex);
+    if (!quorvex.Create(error)) {
+      PrintError(error);
+      return 1;
+    }
+    std::unique_ptr<ScreenshotTour> tour;
+    if (!command_line.screenshot_dir.empty())
+      tour = std::make_unique<ScreenshotTour>(quorvex, command_line.screenshot_dir);
+    code = quorvex.Run();
+    if (tour) code = tour->Failures() == 0 ? 0 : 1;
+  }
+  return code;
+}
+
+}  // namespace qv::gui

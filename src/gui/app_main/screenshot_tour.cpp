@@ -1,0 +1,216 @@
+#include "gui/app_main/screenshot_tour.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+#include <cstdio>
+
+#include "app/ui_message_box.h"
+#include "app/window_constants.h"
+#include "gui/app_main/quorvex_app.h"
+#include "gui/renderer.h"
+#include "gui/screenshot.h"
+#include "i18n/language_text.h"
+#include "profiles/profile_dlg.h"
+#include "sim/virtual_mouse.h"
+
+namespace qv::gui {
+namespace {
+
+constexpr int kPollMs = 50;
+// Time for a page to lay out and paint, and for running bars to move, before a picture.
+constexpr int kSettleMs = 250;
+constexpr int kOnlineTimeoutMs = 20000;
+
+DUI::MWindow* FindWindowTitled(const std::string& title) {
+  for (DUI::MWindow* w : DUI::Manager::GetWindows())
+    if (w->IsCreated() && w->GetTitle() == title) return w;
+  return nullptr;
+}
+
+struct TabShot {
+  int index;
+  const char* name;
+};
+constexpr TabShot kTabs[] = {{0, "tab-1-home"},   {1, "tab-2-keys"},  {2, "tab-3-dpi"},
+                             {3, "tab-4-macros"}, {4, "tab-5-light"}, {5, "tab-7-settings"}};
+
+}  // namespace
+
+ScreenshotTour::ScreenshotTour(QuorvexApp& app, std::string folder)
+    : app_(app), folder_(std::move(folder)) {
+  QDir().mkpath(QString::fromStdString(folder_));
+  DeviceMainDlg& window = app_.Window();
+
+  Add("the home page to show the mouse online", [this] { return app_.HomeShowsMouseOnline(); },
+      kOnlineTimeoutMs);
+  for (const TabShot& tab : kTabs) {
+    Add(std::string("tab ") + tab.name, [&window, index = tab.index] {
+      window.SelectTab(index);
+      return true;
+    });
+    AddShot(tab.name, [&window] { return &window; });
+  }
+
+  AddModalShot(
+      "tray-menu",
+      [&window] {
+        // Where a tray at the top right of the screen would open it.
+        const DUI::Rect r = window.GetWindowRect();
+        window.Tray().SetClickPoint({r.right - 260, r.top + 60});
+        window.SendMessage(kMsgTray, qv::TrayIcon::kId, kWmRButtonUp);
+      },
+      [this](const std::string& path) {
+        QWidget* menu = QApplication::activePopupWidget();
+        if (menu == nullptr || !SaveWidget(*menu, path)) ++failures_;
+        if (menu) menu->close();
+      });
+
+  AddModalShot(
+      "message-box",
+      [&window] { ShowMessageBox(0, LookupText(57), LookupText(56), &window); },
+      [this](const std::string& path) {
+        DUI::MWindow* box = FindWindowTitled("MessageBox");
+        if (box == nullptr || !SaveWindow(*box, path)) ++failures_;
+        if (box) box->EndModal(DUI::kIdOk);
+      });
+
+  AddModalShot(
+      "profile-list",
+      [&window] { window.OnMessage(ctl::kProfileButton, DUI::kNotifyActivate, 0); },
+      [this](const std::string& path) {
+        auto* list = dynamic_cast<ProfileDlg*>(FindWindowTitled("ProfileDlg"));
+        if (list == nullptr || !SaveWindow(*list, path)) ++failures_;
+        if (list) list->CloseDialog();
+      });
+
+  Add("save-wait popup", [&window] {
+    window.SaveWait().EnsureCreated(&window);
+    window.SaveWait().ShowSaveWait();
+    return true;
+  });
+  AddShot("save-wait", [&window] { return &window.SaveWait(); });
+
+  AddWidgetShot("virtual-devices", [this] { return static_cast<QWidget*>(app_.DeviceWindow()); });
+
+  // The home page with nothing plugged, then everything back as it was.
+  if (app_.Mouse() != nullptr) {
+    auto plugged = std::make_shared<std::vector<sim::ModelStatus>>();
+    Add("unplug every virtual device", [this, plugged] {
+      sim::VirtualMouse* mouse = app_.Mouse();
+      if (mouse == nullptr) return true;
+      *plugged = mouse->Models();
+      for (const sim::ModelStatus& m : *plugged) {
+        mouse->PlugCable(m.device_type, false);
+        mouse->PlugReceiver(m.device_type, false);
+      }
+      return true;
+    });
+    Add(
+        "the home page to show no mouse",
+        [&window] {
+          return window.ConnectionTitleId() == 50 && window.Tasks().Empty() && !window.IsBusy();
+        },
+        kOnlineTimeoutMs);
+    AddShot("home-no-mouse", [&window] { return &window; });
+    Add("plug the virtual devices back", [this, plugged] {
+      sim::VirtualMouse* mouse = app_.Mouse();
+      if (mouse == nullptr) return true;
+      for (const sim::ModelStatus& m : *plugged) {
+        if (m.cable_plugged) mouse->PlugCable(m.device_type, true);
+        if (m.receiver_plugged) mouse->PlugReceiver(m.device_type, true);
+      }
+      return true;
+    });
+    Add("the home page to show the mouse online again", [this] { return app_.HomeShowsMouseOnline(); },
+        kOnlineTimeoutMs);
+    AddShot("home-online-again", [&window] { return &window; });
+  }
+
+  // Last: the settings page replaces the tab bar and the pages.
+  Add("settings page", [&window] {
+    window.OnMessage(ctl::kSettings, DUI::kNotifyActivate, 0);
+    return true;
+  });
+  AddShot("settings-page", [&window] { return &window; });
+
+  QTimer::singleShot(0, this, &ScreenshotTour::Tick);
+}
+
+std::string ScreenshotTour::PathOf(const std::string& name) const {
+  return folder_ + "/" + name + ".png";
+}
+
+void ScreenshotTour::Add(std::string what, std::function<bool()> run, int timeout_ms) {
+  steps_.push_back({std::move(what), std::move(run), timeout_ms});
+}
+
+void ScreenshotTour::AddShot(const std::string& name, std::function<DUI::MWindow*()> window) {
+  Add("picture " + name, [this, name, window] {
+    DUI::MWindow* w = window();
+    if (w == nullptr || !SaveWindow(*w, PathOf(name))) ++failures_;
+    return true;
+  });
+}
+
+void ScreenshotTour::AddWidgetShot(const std::string& name, std::function<QWidget*()> widget) {
+  Add("picture " + name, [this, name, widget] {
+    QWidget* w = widget();
+    if (w == nullptr) return true;  // nothing of the kind in this run
+    if (!SaveWidget(*w, PathOf(name))) ++failures_;
+    return true;
+  });
+}
+
+void ScreenshotTour::AddModalShot(const std::string& name, std::function<void()> open,
+                                  std::function<void(const std::string&)> while_open) {
+  Add("picture " + name, [this, name, open, while_open] {
+    // The modal run below is a nested loop; this timer fires inside it.
+    QTimer::singleShot(kSettleMs * 2, this, [this, name, while_open] { while_open(PathOf(name)); });
+    open();
+    return true;
+  });
+}
+
+bool ScreenshotTour::SaveWindow(DUI::MWindow& window, const std::string& path) {
+  app_.GetRenderer().PumpNow();
+  QApplication::processEvents();
+  const bool ok = SaveWindowPng(app_.GetRenderer(), window, path);
+  std::printf("%s%s\n", path.c_str(), ok ? "" : "  (not saved)");
+  std::fflush(stdout);
+  return ok;
+}
+
+bool ScreenshotTour::SaveWidget(QWidget& widget, const std::string& path) {
+  QApplication::processEvents();
+  const bool ok = SaveWidgetPng(widget, path);
+  std::printf("%s%s\n", path.c_str(), ok ? "" : "  (not saved)");
+  std::fflush(stdout);
+  return ok;
+}
+
+void ScreenshotTour::Tick() {
+  if (next_ >= steps_.size()) {
+    app_.RequestEnd();
+    return;
+  }
+  Step& step = steps_[next_];
+  if (!step_started_) {
+    step_started_ = true;
+    step_clock_.start();
+  }
+  const bool done = step.run();
+  if (!done && step_clock_.elapsed() < step.timeout_ms) {
+    QTimer::singleShot(kPollMs, this, &ScreenshotTour::Tick);
+    return;
+  }
+  if (!done) {
+    std::fprintf(stderr, "quorvex: screenshots: gave up waiting for %s\n", step.what.c_str());
+    ++failures_;
+  }
+  ++next_;
+  step_started_ = false;
+  QTimer::singleShot(kSettleMs, this, &ScreenshotTour::Tick);
+}
+
+}  // namespace qv::gui

@@ -1,0 +1,321 @@
+#include "gui/app_main/virtual_device_window.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QVBoxLayout>
+#include <cstdio>
+
+#include "core/dpi_scale.h"
+#include "gui/theme.h"
+#include "gui/tray_icon.h"
+#include "sim/virtual_mouse.h"
+
+namespace qv::gui {
+namespace {
+
+constexpr int kPollMs = 300;
+constexpr int kColumns = 2;
+
+QString StyleSheet() {
+  const Theme& t = CurrentTheme();
+  return QStringLiteral(
+             "QWidget#virtual-devices { background: %1; }"
+             "QFrame#card { background: %2; border: 1px solid %3; border-radius: 10px; }"
+             "QLabel { background: transparent; color: %4; }"
+             "QLabel[role=\"heading\"] { font-size: 19px; }"
+             "QLabel[role=\"name\"] { font-size: 15px; }"
+             "QLabel[role=\"muted\"] { color: %5; }"
+             "QPushButton { background: %6; color: %4; border: 1px solid %7; border-radius: 6px;"
+             " padding: 6px 10px; min-width: 96px; }"
+             "QPushButton:hover { background: %8; }"
+             "QPushButton:pressed { background: %9; }"
+             "QPushButton:disabled { background: %2; color: %10; border-color: %3; }"
+             "QPushButton[accent=\"true\"] { border-color: %11; }"
+             "QSlider::groove:horizontal { height: 4px; background: %7; border-radius: 2px; }"
+             "QSlider::sub-page:horizontal { background: %11; border-radius: 2px; }"
+             "QSlider::handle:horizontal { background: %4; width: 14px; margin: -5px 0;"
+             " border-radius: 7px; }"
+             "QSlider::sub-page:horizontal:disabled { background: %3; }"
+             "QSlider::handle:horizontal:disabled { background: %10; }"
+             "QCheckBox { color: %5; background: transparent; }"
+             "QCheckBox:disabled { color: %10; }")
+      .arg(t.window.name(), t.panel.name(), t.border.name(), t.text.name(), t.text_muted.name(),
+           t.panel_raised.name(), t.border_strong.name(), t.hover.name(),
+           AccentAlpha(90).name(QColor::HexArgb), t.text_disabled.name(), t.accent.name());
+}
+
+QString Version(std::uint16_t release) {
+  char text[16];
+  std::snprintf(text, sizeof text, "v%x.%02x", release >> 8, release & 0xFFu);
+  return QString::fromLatin1(text);
+}
+
+QLabel* MutedLabel(const QString& text = {}) {
+  auto* label = new QLabel(text);
+  label->setProperty("role", QStringLiteral("muted"));
+  return label;
+}
+
+}  // namespace
+
+VirtualDeviceWindow::VirtualDeviceWindow(std::shared_ptr<sim::VirtualMouse> mouse,
+                                         std::map<std::int32_t, std::uint8_t> sensor_codes,
+                                         QWidget* parent)
+    : QWidget(parent), mouse_(std::move(mouse)), sensor_codes_(std::move(sensor_codes)) {
+  setObjectName(QStringLiteral("virtual-devices"));
+  setWindowTitle(QStringLiteral("Virtual devices"));
+  setWindowIcon(AppIcon());
+  setAttribute(Qt::WA_StyledBackground);
+  setStyleSheet(StyleSheet());
+
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(20, 18, 20, 20);
+  root->setSpacing(14);
+  auto* heading = new QLabel(QStringLiteral("Virtual devices"));
+  heading->setProperty("role", QStringLiteral("heading"));
+  heading->setFont(UiFont(19, true));
+  root->addWidget(heading);
+  auto* intro = MutedLabel(
+      QStringLiteral("The simulated mice. Plug them, switch them and press their DPI button as "
+                     "you would a real one; the main window follows."));
+  intro->setWordWrap(true);
+  root->addWidget(intro);
+
+  auto* grid = new QGridLayout;
+  grid->setSpacing(12);
+  root->addLayout(grid);
+  const std::vector<sim::ModelStatus> models = mouse_->Models();
+  cards_.resize(models.size());
+  for (std::size_t i = 0; i < models.size(); ++i) {
+    cards_[i].device_type = models[i].device_type;
+    const int row = static_cast<int>(i) / kColumns;
+    const int column = static_cast<int>(i) % kColumns;
+    grid->addWidget(MakeCard(cards_[i], models[i].name), row, column);
+  }
+  root->addStretch(1);
+
+  poll_.setInterval(kPollMs);
+  connect(&poll_, &QTimer::timeout, this, &VirtualDeviceWindow::Refresh);
+  Refresh();
+}
+
+VirtualDeviceWindow::~VirtualDeviceWindow() = default;
+
+QString VirtualDeviceWindow::ControlName(const char* what, std::int32_t device_type) {
+  return QString::fromLatin1(what) + '-' + QString::number(device_type);
+}
+
+QWidget* VirtualDeviceWindow::MakeCard(Card& card, const std::string& name) {
+  const std::int32_t type = card.device_type;
+  auto* frame = new QFrame;
+  frame->setObjectName(QStringLiteral("card"));
+  frame->setMinimumWidth(380);
+  auto* box = new QVBoxLayout(frame);
+  box->setContentsMargins(16, 14, 16, 14);
+  box->setSpacing(10);
+
+  auto* top = new QHBoxLayout;
+  auto* title = new QLabel(ToQString(name));
+  title->setProperty("role", QStringLiteral("name"));
+  title->setFont(UiFont(15, true));
+  top->addWidget(title);
+  top->addStretch(1);
+  top->addWidget(MutedLabel(QStringLiteral("type %1").arg(type)));
+  box->addLayout(top);
+
+  auto* line = new QHBoxLayout;
+  line->setSpacing(8);
+  card.dot = new QLabel;
+  card.dot->setFixedSize(10, 10);
+  line->addWidget(card.dot);
+  card.state = new QLabel;
+  card.state->setObjectName(ControlName("state", type));
+  line->addWidget(card.state, 1);
+  box->addLayout(line);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(8);
+  auto make_button = [&](const char* what) {
+    auto* b = new QPushButton;
+    b->setObjectName(ControlName(what, type));
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFocusPolicy(Qt::TabFocus);
+    buttons->addWidget(b);
+    return b;
+  };
+  card.cable = make_button("cable");
+  card.receiver = make_button("receiver");
+  card.power = make_button("power");
+  buttons->addStretch(1);
+  box->addLayout(buttons);
+
+  // Each action reads the state at the moment of the click, so a change made meanwhile by
+  // another control never turns a "plug" into a second "plug".
+  connect(card.cable, &QPushButton::clicked, this, [this, type] {
+    if (auto s = mouse_->Status(type)) mouse_->PlugCable(type, !s->cable_plugged);
+    Refresh();
+  });
+  connect(card.receiver, &QPushButton::clicked, this, [this, type] {
+    if (auto s = mouse_->Status(type)) mouse_->PlugReceiver(type, !s->receiver_plugged);
+    Refresh();
+  });
+  connect(card.power, &QPushButton::clicked, this, [this, type] {
+    if (auto s = mouse_->Status(type)) mouse_->SetPowered(type, !s->powered);
+    Refresh();
+  });
+
+  auto* dpi_line = new QHBoxLayout;
+  dpi_line->setSpacing(10);
+  card.dpi = new QPushButton(QStringLiteral("DPI button"));
+  card.dpi->setObjectName(ControlName("dpi", type));
+  card.dpi->setProperty("accent", true);
+  card.dpi->setCursor(Qt::PointingHandCursor);
+  card.dpi->setFocusPolicy(Qt::TabFocus);
+  dpi_line->addWidget(card.dpi);
+  card.stage = new QLabel;
+  card.stage->setObjectName(ControlName("stage", type));
+  dpi_line->addWidget(card.stage, 1);
+  box->addLayout(dpi_line);
+  connect(card.dpi, &QPushButton::clicked, this, [this, type] {
+    mouse_->PressDpiButton(type);
+    Refresh();
+  });
+
+  auto* battery_line = new QHBoxLayout;
+  battery_line->setSpacing(10);
+  battery_line->addWidget(MutedLabel(QStringLiteral("Battery")));
+  card.battery = new QSlider(Qt::Horizontal);
+  card.battery->setObjectName(ControlName("battery", type));
+  // Level 0 means "no battery information" to the protocol, so the lowest level is 1 %.
+  card.battery->setRange(1, 100);
+  card.battery->setPageStep(10);
+  // One report per change the user makes, not one per pixel of a drag.
+  card.battery->setTracking(false);
+  battery_line->addWidget(card.battery, 1);
+  card.battery_value = new QLabel;
+  card.battery_value->setMinimumWidth(40);
+  card.battery_value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  battery_line->addWidget(card.battery_value);
+  card.charging = new QCheckBox(QStringLiteral("Charging"));
+  card.charging->setObjectName(ControlName("charging", type));
+  battery_line->addWidget(card.charging);
+  box->addLayout(battery_line);
+  connect(card.battery, &QSlider::valueChanged, this, [this, type] { SetBattery(type); });
+  connect(card.battery, &QSlider::sliderMoved, this, [&card](int value) {
+    card.battery_value->setText(QStringLiteral("%1 %").arg(value));
+  });
+  connect(card.charging, &QCheckBox::toggled, this, [this, type] { SetBattery(type); });
+
+  card.versions = MutedLabel();
+  box->addWidget(card.versions);
+  return frame;
+}
+
+void VirtualDeviceWindow::SetBattery(std::int32_t device_type) {
+  for (Card& card : cards_) {
+    if (card.device_type != device_type) continue;
+    mouse_->SetBattery(device_type, static_cast<std::uint8_t>(card.battery->value()),
+                       card.charging->isChecked() ? 1 : 0);
+    ShowCard(card);
+  }
+}
+
+void VirtualDeviceWindow::Refresh() {
+  for (Card& card : cards_) ShowCard(card);
+}
+
+void VirtualDeviceWindow::ShowCard(Card& card) {
+  const std::optional<sim::ModelStatus> s = mouse_->Status(card.device_type);
+  if (!s) return;
+  const std::optional<sim::MouseMemory> memory = mouse_->Memory(card.device_type);
+
+  QString stage = QStringLiteral("DPI stage \u2013");
+  if (memory && memory->dpi.count > 0) {
+    const int index = memory->dpi.index;
+    stage = QStringLiteral("DPI stage %1 of %2").arg(index + 1).arg(memory->dpi.count);
+    auto sensor = sensor_codes_.find(card.device_type);
+    if (sensor != sensor_codes_.end() && index >= 0 &&
+        static_cast<std::size_t>(index) < memory->dpi.codes.size()) {
+      const int dpi = DpiScale::For(sensor->second, card.device_type)
+                          .ValueOfDeviceCode(memory->dpi.codes[static_cast<std::size_t>(index)]);
+      stage += QStringLiteral("  \u00b7  %1 DPI").arg(dpi);
+    }
+  }
+
+  // What the main window can reach: the cable, or the receiver with the mouse switched on.
+  const bool online = s->cable_plugged || (s->receiver_plugged && s->powered);
+  QString state;
+  QColor dot = CurrentTheme().text_disabled;
+  if (s->cable_plugged) {
+    state = QStringLiteral("Connected by cable");
+    dot = CurrentTheme().success;
+    if (s->receiver_plugged) state += QStringLiteral(", receiver plugged in too");
+  } else if (s->receiver_plugged && s->powered) {
+    state = QStringLiteral("Connected through the receiver");
+    dot = CurrentTheme().success;
+  } else if (s->receiver_plugged) {
+    state = QStringLiteral("Receiver plugged in, mouse switched off");
+    dot = CurrentTheme().warning;
+  } else {
+    state = QStringLiteral("Not plugged in");
+  }
+  QString versions = QStringLiteral("Firmware %1").arg(Version(s->firmware_version));
+  if (s->has_receiver)
+    versions += QStringLiteral("  \u00b7  receiver %1").arg(Version(s->receiver_version));
+
+  // Repaint only what changed: the poll runs a few times a second.
+  const std::string shown =
+      FromQString(state + '|' + stage + '|' + versions) + '|' + std::to_string(s->battery_level) +
+      '|' + std::to_string(s->battery_state) + '|' + std::to_string(s->powered) +
+      std::to_string(s->cable_plugged) + std::to_string(s->receiver_plugged);
+  if (shown == card.shown && !card.battery->isSliderDown()) return;
+  card.shown = shown;
+
+  card.dot->setStyleSheet(
+      QStringLiteral("background: %1; border-radius: 5px;").arg(dot.name()));
+  card.state->setText(state);
+  card.stage->setText(stage);
+  card.versions->setText(versions);
+
+  card.cable->setText(s->cable_plugged ? QStringLiteral("Unplug cable")
+                                       : QStringLiteral("Plug in cable"));
+  card.cable->setEnabled(s->has_cable);
+  card.receiver->setText(s->receiver_plugged ? QStringLiteral("Unplug receiver")
+                                             : QStringLiteral("Plug in receiver"));
+  card.receiver->setEnabled(s->has_receiver);
+  card.power->setText(s->powered ? QStringLiteral("Switch off") : QStringLiteral("Switch on"));
+  // Only a wireless mouse has a switch; a cable-only one has its power from the cable.
+  card.power->setEnabled(s->has_receiver);
+  card.power->setVisible(s->has_receiver);
+  card.dpi->setEnabled(online);
+
+  const bool wireless = s->has_receiver;
+  card.battery->setEnabled(wireless);
+  card.charging->setEnabled(wireless);
+  if (!card.battery->isSliderDown()) {
+    const QSignalBlocker block_slider(card.battery);
+    const QSignalBlocker block_check(card.charging);
+    card.battery->setValue(s->battery_level == 0 ? 1 : s->battery_level);
+    card.charging->setChecked(s->battery_state != 0);
+    card.battery_value->setText(wireless ? QStringLiteral("%1 %").arg(s->battery_level)
+                                         : QStringLiteral("\u2013"));
+  }
+}
+
+void VirtualDeviceWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  Refresh();
+  poll_.start();
+}
+
+void VirtualDeviceWindow::hideEvent(QHideEvent* event) {
+  poll_.stop();
+  QWidget::hideEvent(event);
+}
+
+}  // namespace qv::gui
