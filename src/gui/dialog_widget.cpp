@@ -162,11 +162,13 @@ void DialogWidget::SyncTimers(int id) {
   DUI::MWindow* w = Window();
   if (w == nullptr) return;
   const int interval = w->GetTimerInterval(id);
-  QTimer*& timer = timers_[id];
   if (interval <= 0) {
-    if (timer != nullptr) timer->stop();
+    // Looked up, not inserted: a stop for a timer never started (the dialog's own 10 ms timer
+    // has id 0 and no interval) must not leave an empty entry behind.
+    if (auto it = timers_.find(id); it != timers_.end()) it->second->stop();
     return;
   }
+  QTimer*& timer = timers_[id];
   if (timer == nullptr) {
     timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, [this, id] {
