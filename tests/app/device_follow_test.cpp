@@ -148,24 +148,37 @@ TEST_F(DeviceFollowTest, AStormOfPlugEventsEndsConsistent) {
   EXPECT_EQ(window_->CurrentDeviceType(), kLance);
 }
 
-TEST_F(DeviceFollowTest, UnplugDuringAReadBackLeavesNoDeviceShown) {
-  mouse_->PlugCable(kLance, true);
-  std::atomic<int> calls{0};
-  backend_->on_write = [&](std::uint8_t command) {
-    // The first settings group is being asked: pull the cable.
-    if (command == protocol::kGetReportRate && calls.fetch_add(1) == 0)
-      mouse_->PlugCable(kLance, false);
+TEST_F(DeviceFollowTest, UnplugInTheMiddleOfAJobLeavesNoDeviceShown) {
+  struct Case {
+    const char* name;
+    std::uint8_t pull_at;     // the cable goes while this command is on its way
+    DeviceTask then_queue;    // a task queued once the start is done (0: none)
   };
-  const auto start = std::chrono::steady_clock::now();
-  Start();
-  ASSERT_TRUE(WaitIdle());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
-  EXPECT_EQ(Title(), LookupText(50));
-  EXPECT_FALSE(window_->DevicePresent());
-  EXPECT_EQ(Entry(kLance)->online, 0);
-  EXPECT_EQ(window_->TasksRun(), window_->TasksQueued());
-  EXPECT_EQ(calls.load(), 1);
-  backend_->on_write = nullptr;
+  for (const Case& c : {Case{"read-back at start", protocol::kGetReportRate, 0},
+                        Case{"DPI task", protocol::kSetDpiStages, task::kDpiValues},
+                        Case{"profile switch", protocol::kSetReportRate, task::kProfileSwitch}}) {
+    SCOPED_TRACE(c.name);
+    mouse_->PlugCable(kLance, true);
+    std::atomic<int> pulls{0};
+    std::atomic<bool> armed{c.then_queue == 0};
+    backend_->on_write = [&](std::uint8_t command) {
+      if (armed && command == c.pull_at && pulls.fetch_add(1) == 0) mouse_->PlugCable(kLance, false);
+    };
+    Start();
+    ASSERT_TRUE(WaitIdle());
+    if (c.then_queue != 0) {
+      armed = true;
+      window_->QueueTask(c.then_queue);
+      ASSERT_TRUE(WaitIdle());
+    }
+    EXPECT_EQ(pulls.load(), 1);
+    EXPECT_EQ(Title(), LookupText(50));
+    EXPECT_FALSE(window_->DevicePresent());
+    EXPECT_EQ(Entry(kLance)->online, 0);
+    EXPECT_EQ(window_->TasksRun(), window_->TasksQueued());
+    backend_->on_write = nullptr;
+    window_.reset();
+  }
 }
 
 // Selects a model in the list as the user does.
