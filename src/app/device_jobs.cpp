@@ -56,6 +56,7 @@ void DeviceMainDlg::Run() {
   busy_.store(true);
   if (const std::optional<DeviceTask> code = queue_.TryPop()) {
     RunTask(*code);
+    TakeSnapshot();
     tasks_run_.fetch_add(1);
     busy_.store(false);
     if (options_.on_task_done) options_.on_task_done(*code);
@@ -78,6 +79,7 @@ void DeviceMainDlg::RunTask(DeviceTask code) {
     case task::kArrival: RescanJob(code); break;
     case task::kRemoval: RemovalJob(); break;
     case task::kSelectAndReadBack: SelectAndReadBack(); break;
+    case task::kApplySelection: manager_->SetCurrentDeviceType(state_.current_device_type()); break;
     case task::kProfileSwitch:
       ReloadPages();
       Features().RunTask(code);  // key functions and light go first
@@ -281,6 +283,7 @@ bool DeviceMainDlg::HandleNotification() {
     busy_.store(true);
     HandleConnectionReport(type, buffer[1] == 1, buffer[2], buffer[3]);
     if (buffer[2] != 0) state_.set_connected(buffer[1]);
+    TakeSnapshot();
     busy_.store(false);
   } else {
     // Nothing came: wait for the next look, or for a task, whichever is first. (Listening on
@@ -382,6 +385,33 @@ void DeviceMainDlg::ReloadPages() {
   sink_.RefreshDpiPage();
   sink_.RefreshPerformancePage();
   if (state_.has_light()) sink_.RefreshLightPage();
+}
+
+void DeviceMainDlg::TakeSnapshot() {
+  DeviceSnapshot fresh{manager_->Devices()};
+  std::lock_guard lock(snapshot_mutex_);
+  snapshot_ = std::move(fresh);
+}
+
+DeviceMainDlg::DeviceSnapshot DeviceMainDlg::Snapshot() const {
+  std::lock_guard lock(snapshot_mutex_);
+  return snapshot_;
+}
+
+bool DeviceMainDlg::DeviceSnapshot::IsTypeAvailable(std::int32_t type) const {
+  for (const DeviceRecord& r : records)
+    if (r.device_type == type && !r.model_code.empty() && r.online_state > 0) return true;
+  return false;
+}
+
+int DeviceMainDlg::DeviceSnapshot::ConnectionOf(std::int32_t type) const {
+  int connection = -1;
+  for (const DeviceRecord& r : records) {
+    if (r.device_type != type) continue;
+    if (r.connection_mode == 0) return 0;
+    if (r.connection_mode == 1) connection = 1;
+  }
+  return connection;
 }
 
 bool DeviceMainDlg::SelectModelOf(std::int32_t type) {

@@ -219,6 +219,15 @@ class DeviceMainDlg : public DUI::MDialog {
 
  private:
   struct InstanceLink;
+  // The device list as the last job left it, for the UI thread: asking the device manager
+  // there could wait for a whole scan.
+  struct DeviceSnapshot {
+    std::vector<DeviceRecord> records;
+    bool IsTypeAvailable(std::int32_t type) const;
+    int ConnectionOf(std::int32_t type) const;  // 0 wired, 1 receiver, -1 none
+  };
+  void TakeSnapshot();
+  DeviceSnapshot Snapshot() const;
   // The window's own part of the page refreshes (home page, battery, popups); the rest goes to
   // the pages' sink.
   class MainPageSink final : public PageSink {
@@ -282,6 +291,8 @@ class DeviceMainDlg : public DUI::MDialog {
   TrayIcon tray_;
   SaveWaitDlg save_wait_;
   std::shared_ptr<InstanceLink> instance_link_;
+  mutable std::mutex snapshot_mutex_;
+  DeviceSnapshot snapshot_;
   std::mutex instance_mutex_;
 
   std::atomic<bool> closed_{false};

@@ -28,6 +28,9 @@ inline constexpr DeviceTask kSoftwareCheck = 23;
 inline constexpr DeviceTask kFirmwareCheck = 24;
 inline constexpr DeviceTask kSoftwareDownload = 26;
 inline constexpr DeviceTask kFirmwareUpgrade = 27;
+// The window's own: the model chosen on the home page becomes the device manager's current
+// one, in order with the tasks queued around it.
+inline constexpr DeviceTask kApplySelection = -1001;
 }  // namespace task
 
 // Whether the code is one of the re-scans (1, 2, 3).

@@ -12,18 +12,20 @@ void DeviceMainDlg::ChooseDevice() {
   auto* list = GetControlAs<DUI::CDeviceList>(ctl::kDeviceList);
   if (list == nullptr) return;
   const std::int32_t type = list->GetSelectDevice();
-  if (!manager_->IsTypeAvailable(type)) {
+  const DeviceSnapshot devices = Snapshot();
+  if (!devices.IsTypeAvailable(type)) {
     ShowMessageBox(0, Text(57), Text(56), this);
     // The previous model stays current, and the list shows it again.
     if (state_.current_device_type() > 0) list->SetSelectDevice(state_.current_device_type());
     return;
   }
   if (type != state_.current_device_type()) {
-    manager_->SetCurrentDeviceType(type);
     AppContext::Get().WriteSetting("DeviceType", type);
     SelectModelOf(type);  // the shared state's current type follows
+    // The device manager follows on the worker, before any task queued from now on.
+    QueueTask(task::kApplySelection);
   }
-  if (manager_->CurrentConnection() == 1) {
+  if (devices.ConnectionOf(type) == 1) {
     SetConnectionTitle(52);
     QueueTask(task::kSelectAndReadBack);
   } else {
