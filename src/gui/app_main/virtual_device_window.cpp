@@ -42,11 +42,17 @@ QString StyleSheet() {
              " border-radius: 7px; }"
              "QSlider::sub-page:horizontal:disabled { background: %3; }"
              "QSlider::handle:horizontal:disabled { background: %10; }"
-             "QCheckBox { color: %5; background: transparent; }"
-             "QCheckBox:disabled { color: %10; }")
+             "QPushButton[accent=\"true\"]:disabled { border-color: %3; }"
+             "QCheckBox { color: %5; background: transparent; spacing: 7px; }"
+             "QCheckBox:disabled { color: %10; }"
+             "QCheckBox::indicator { width: 14px; height: 14px; border: 1px solid %7;"
+             " border-radius: 4px; background: %12; }"
+             "QCheckBox::indicator:checked { background: %11; border-color: %11; }"
+             "QCheckBox::indicator:disabled { border-color: %3; background: %2; }")
       .arg(t.window.name(), t.panel.name(), t.border.name(), t.text.name(), t.text_muted.name(),
            t.panel_raised.name(), t.border_strong.name(), t.hover.name(),
-           AccentAlpha(90).name(QColor::HexArgb), t.text_disabled.name(), t.accent.name());
+           AccentAlpha(90).name(QColor::HexArgb), t.text_disabled.name(), t.accent.name(),
+           t.field.name());
 }
 
 QString Version(std::uint16_t release) {

@@ -1,0 +1,250 @@
+// The quorvex program in-process, as main() builds it, on the offscreen platform and the
+// virtual mouse, with a user of its own (temporary XDG folders): the command line, the start
+// until the home page shows the mouse online, the virtual-device window driving the main
+// window, a second start and --quit, and the orderly end.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
+#include "gui/app_main/command_line.h"
+#include "gui/app_main/quorvex_app.h"
+#include "gui/dialog_widget.h"
+#include "gui_support.h"
+#include "i18n/language_text.h"
+#include "sim/virtual_mouse.h"
+
+namespace qv::gui {
+namespace {
+
+using test::App;
+using test::WaitFor;
+
+constexpr std::int32_t kStrixPro = 120;  // cable and receiver
+constexpr std::int32_t kLance = 111;     // cable only
+
+CommandLine Parse(const std::vector<std::string>& args) {
+  CommandLine line;
+  std::string error;
+  EXPECT_TRUE(ParseCommandLine(args, line, error)) << error;
+  return line;
+}
+
+TEST(QuorvexCommandLine, ReadsTheSwitchesAndRejectsBadOnes) {
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+    const char* error_part;  // in the message when not ok
+  };
+  const Case cases[] = {
+      {{}, true, ""},
+      {{"-hide", "-autorun", "-platform", "offscreen"}, true, ""},
+      {{"--simulate"}, true, ""},
+      {{"--simulate=120:wired,121:receiver-off"}, true, ""},
+      {{"--simulate", "--sim-state", "/tmp/m.state"}, true, ""},
+      {{"--simulate", "--sim-state=/tmp/m.state"}, true, ""},
+      {{"--simulate="}, false, "--simulate"},
+      {{"--simulate=120:sideways"}, false, "sideways"},
+      {{"--simulate=abc:wired"}, false, "abc"},
+      {{"--simulate", "--sim-state"}, false, "--sim-state"},
+      {{"--simulate", "--sim-state="}, false, "--sim-state"},
+      {{"--sim-state", "/tmp/m.state"}, false, "--simulate"},
+      {{"--screenshot-dir"}, false, "--screenshot-dir"},
+  };
+  for (const Case& c : cases) {
+    CommandLine line;
+    std::string error;
+    std::string joined;
+    for (const std::string& a : c.args) joined += a + ' ';
+    EXPECT_EQ(ParseCommandLine(c.args, line, error), c.ok) << joined;
+    if (!c.ok) {
+      EXPECT_NE(error.find(c.error_part), std::string::npos) << joined << ": " << error;
+    }
+  }
+  const CommandLine line = Parse({"-hide", "--simulate=120:wired,121:receiver-off",
+                                  "--sim-state", "m.state", "--screenshot-dir", "shots"});
+  EXPECT_TRUE(line.simulate);
+  ASSERT_EQ(line.sim_devices.size(), 2u);
+  EXPECT_EQ(line.sim_devices[0].device_type, 120);
+  EXPECT_EQ(line.sim_devices[0].attach, cli::SimAttach::kWired);
+  EXPECT_EQ(line.sim_devices[1].attach, cli::SimAttach::kReceiverOff);
+  EXPECT_EQ(line.sim_state, "m.state");
+  EXPECT_EQ(line.screenshot_dir, "shots");
+  // Start-up sees everything, "-hide" included.
+  EXPECT_EQ(line.arguments.front(), "-hide");
+}
+
+// A user of its own for each test: settings, databases and the single-instance socket.
+class QuorvexAppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    home_ = std::filesystem::temp_directory_path() /
+            ("quorvex-app-test-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(home_);
+    std::filesystem::create_directories(home_ / "run");
+    ::chmod((home_ / "run").c_str(), 0700);
+    ::setenv("XDG_RUNTIME_DIR", (home_ / "run").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home_ / "data").c_str(), 1);
+    ::setenv("LANG", "en_US.UTF-8", 1);
+    ::unsetenv("LANGUAGE");
+    ::unsetenv("LC_ALL");
+    ::unsetenv("LC_MESSAGES");
+  }
+  void TearDown() override { std::filesystem::remove_all(home_); }
+
+  static StartupResult Start(const std::vector<std::string>& args) {
+    StartupOptions options;
+    options.arguments = args;
+    options.environment = Environment::FromProcess();
+    return RunStartup(options);
+  }
+
+  std::filesystem::path home_;
+};
+
+TEST_F(QuorvexAppTest, RunsOnTheVirtualMouseFollowsItAndEndsOnQuitFromASecondStart) {
+  const std::string state = (home_ / "mouse.state").string();
+  const CommandLine line = Parse({"--simulate=120:receiver", "--sim-state", state});
+  StartupResult startup = Start(line.arguments);
+  ASSERT_EQ(startup.outcome, StartupOutcome::kRun);
+  ASSERT_TRUE(startup.instance);
+
+  QuorvexApp app(line, startup);
+  std::string error;
+  ASSERT_TRUE(app.Create(error)) << error;
+  DeviceMainDlg& window = app.Window();
+  VirtualDeviceWindow* devices = app.DeviceWindow();
+  ASSERT_NE(devices, nullptr);
+  EXPECT_TRUE(devices->isVisible());
+  EXPECT_TRUE(window.Tray().IsAdded());
+  EXPECT_TRUE(app.Tray().IsShown());
+  EXPECT_EQ(app.Tray().Tooltip(), "Quorvex");
+
+  bool online = false, widget_shown = false, tab_switched = false, followed_dpi = false;
+  bool followed_unplug = false, followed_plug = false, followed_battery = false;
+  StartupOutcome second = StartupOutcome::kRun, quit = StartupOutcome::kRun;
+  int pressed_index = -1;
+  QTimer::singleShot(0, [&] {
+    online = WaitFor([&] { return app.HomeShowsMouseOnline(); }, 10000);
+    if (online) {
+      EXPECT_EQ(window.ConnectionTitleId(), 52);  // through the receiver
+      app.GetRenderer().PumpNow();
+      DialogWidget* widget = app.GetRenderer().WidgetFor(&window);
+      widget_shown = widget != nullptr && widget->isVisible();
+
+      window.SelectTab(2);
+      tab_switched = window.CurrentTabId() == 3;
+
+      // The DPI button of the virtual mouse: the main window learns the stage from the
+      // mouse's report.
+      const int before = window.State().dpi_stage_index();
+      devices->findChild<QPushButton*>(VirtualDeviceWindow::ControlName("dpi", kStrixPro))->click();
+      pressed_index = app.Mouse()->Memory(kStrixPro)->dpi.index;
+      followed_dpi = pressed_index != before &&
+                     WaitFor([&] { return window.State().dpi_stage_index() == pressed_index; });
+
+      auto* battery =
+          devices->findChild<QSlider*>(VirtualDeviceWindow::ControlName("battery", kStrixPro));
+      battery->setValue(35);
+      followed_battery = WaitFor([&] { return window.State().battery_level() == 35; });
+
+      // Unplugging the receiver in the virtual-device window, then plugging it back.
+      auto* receiver =
+          devices->findChild<QPushButton*>(VirtualDeviceWindow::ControlName("receiver", kStrixPro));
+      receiver->click();
+      followed_unplug = WaitFor([&] { return window.ConnectionTitleId() == 50; }, 5000);
+      receiver->click();
+      followed_plug = WaitFor([&] { return app.HomeShowsMouseOnline(); }, 10000);
+    }
+    // A second start brings this one forward and ends; --quit ends this one.
+    second = Start({}).outcome;
+    quit = Start({"--quit"}).outcome;
+  });
+  // A stuck run still ends, and fails below.
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [&] { app.RequestEnd(); });
+  watchdog.start(40000);
+
+  EXPECT_EQ(app.Run(), 0);
+  watchdog.stop();
+
+  EXPECT_TRUE(online);
+  EXPECT_TRUE(widget_shown);
+  EXPECT_TRUE(tab_switched);
+  EXPECT_TRUE(followed_dpi);
+  EXPECT_TRUE(followed_battery);
+  EXPECT_TRUE(followed_unplug);
+  EXPECT_TRUE(followed_plug);
+  EXPECT_EQ(second, StartupOutcome::kOtherActivated);
+  EXPECT_EQ(quit, StartupOutcome::kOtherQuit);
+  // The orderly end: worker stopped, tray icon gone, the mouse's memory kept.
+  EXPECT_FALSE(window.IsWorkerRunning());
+  EXPECT_FALSE(window.Tray().IsAdded());
+  EXPECT_FALSE(app.Tray().IsShown());
+  EXPECT_FALSE(devices->isVisible());
+  sim::VirtualMouse reloaded;
+  EXPECT_TRUE(reloaded.LoadState(state));
+  const auto memory = reloaded.Memory(kStrixPro);
+  ASSERT_TRUE(memory);
+  EXPECT_EQ(memory->dpi.index, pressed_index);
+}
+
+TEST_F(QuorvexAppTest, HiddenStartKeepsTheWindowHiddenWithTheTrayIcon) {
+  const CommandLine line = Parse({"--simulate=111:wired", "-hide"});
+  StartupResult startup = Start(line.arguments);
+  ASSERT_EQ(startup.outcome, StartupOutcome::kRun);
+  EXPECT_TRUE(startup.hidden);
+  QuorvexApp app(line, startup);
+  std::string error;
+  ASSERT_TRUE(app.Create(error)) << error;
+  bool online = false, hidden = false, shown_after_activate = false;
+  QTimer::singleShot(0, [&] {
+    online = WaitFor([&] { return app.HomeShowsMouseOnline(); }, 10000);
+    EXPECT_EQ(app.Window().ConnectionTitleId(), 51);  // by cable
+    hidden = !app.Window().IsVisible() && app.Tray().IsShown();
+    // A click on the tray icon brings the window.
+    app.Tray().Activate(TrayIcon::kLeftDown);
+    shown_after_activate = WaitFor([&] { return app.Window().IsVisible(); });
+    app.RequestEnd();
+  });
+  EXPECT_EQ(app.Run(), 0);
+  EXPECT_TRUE(online);
+  EXPECT_TRUE(hidden);
+  EXPECT_TRUE(shown_after_activate);
+}
+
+TEST_F(QuorvexAppTest, ASimulationTheCatalogueCannotPlayIsRefusedWithItsReason) {
+  struct Case {
+    const char* spec;
+    const char* error_part;
+  };
+  const Case cases[] = {
+      {"--simulate=111:receiver", "has no receiver"},
+      {"--simulate=121:wired", "has no cable"},
+      {"--simulate=999:wired", "no model of device type 999"},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = Parse({c.spec});
+    StartupResult startup;  // no guard needed: nothing runs
+    QuorvexApp app(line, startup);
+    std::string error;
+    EXPECT_FALSE(app.Create(error)) << c.spec;
+    EXPECT_NE(error.find(c.error_part), std::string::npos) << c.spec << ": " << error;
+  }
+}
+
+}  // namespace
+}  // namespace qv::gui
