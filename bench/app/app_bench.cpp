@@ -172,7 +172,11 @@ void BM_ApplyLatency(benchmark::State& state) {
   }
   std::sort(samples.begin(), samples.end());
   auto at = [&](double q) {
-    return samples.empty() ? 0.0 : samples[std::min(samples.size() - 1, static_cast<std::size_t>(q * static_cast<double>(samples.size())))];
+    return samples.empty()
+               ? 0.0
+               : samples[std::min(
+                     samples.size() - 1,
+                     static_cast<std::size_t>(q * static_cast<double>(samples.size())))];
   };
   state.counters["p50_ms"] = at(0.50);
   state.counters["p99_ms"] = at(0.99);
@@ -183,7 +187,9 @@ BENCHMARK(BM_ApplyLatency)->UseManualTime()->Unit(benchmark::kMillisecond)->Iter
 double CpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 

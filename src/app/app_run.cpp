@@ -21,12 +21,14 @@ DeviceSetup MakeRealDevices() {
 
 DeviceSetup MakeSimulatedDevices(const std::string& program_folder) {
   DeviceSetup setup;
-  const Catalogue catalogue = ReadCatalogue(CataloguePath(program_folder), program_folder + "skins/", "");
+  const Catalogue catalogue =
+      ReadCatalogue(CataloguePath(program_folder), program_folder + "skins/", "");
   std::vector<sim::NamedModel> named;
   for (const ModelEntry& m : catalogue.models) named.push_back({m.name, m.device_type});
-  setup.mouse = catalogue.loaded
-                    ? std::make_shared<sim::VirtualMouse>(sim::DescribeModels(named, catalogue.entries))
-                    : std::make_shared<sim::VirtualMouse>();
+  setup.mouse =
+      catalogue.loaded
+          ? std::make_shared<sim::VirtualMouse>(sim::DescribeModels(named, catalogue.entries))
+          : std::make_shared<sim::VirtualMouse>();
   setup.manager = &DeviceManager::Instance();
   setup.manager->SetBackend(setup.mouse);
   setup.events = std::make_unique<VirtualMouseEventSource>(setup.mouse);

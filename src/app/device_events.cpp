@@ -4,14 +4,20 @@
 
 namespace qv {
 
-bool WatcherEventSource::Start(Callback callback) { return watcher_.Start(std::move(callback)); }
+bool WatcherEventSource::Start(Callback callback) {
+  return watcher_.Start(std::move(callback));
+}
 
-void WatcherEventSource::Stop() { watcher_.Stop(); }
+void WatcherEventSource::Stop() {
+  watcher_.Stop();
+}
 
 VirtualMouseEventSource::VirtualMouseEventSource(std::shared_ptr<sim::VirtualMouse> mouse)
     : mouse_(std::move(mouse)) {}
 
-VirtualMouseEventSource::~VirtualMouseEventSource() { Stop(); }
+VirtualMouseEventSource::~VirtualMouseEventSource() {
+  Stop();
+}
 
 bool VirtualMouseEventSource::Start(Callback callback) {
   if (!mouse_ || thread_.joinable()) return false;

@@ -4,10 +4,10 @@
 #include <chrono>
 
 #include "app/device_main_dlg.h"
-#include "device/device_filter.h"
-#include "platform/app_context.h"
 #include "core/model_selection.h"
+#include "device/device_filter.h"
 #include "performance/performance_commands.h"
+#include "platform/app_context.h"
 #include "profiles/profile_manager.h"
 #include "protocol/answers.h"
 #include "store/config_keys.h"
@@ -76,22 +76,44 @@ void DeviceMainDlg::Run() {
 void DeviceMainDlg::RunTask(DeviceTask code) {
   switch (code) {
     case task::kStartScan:
-    case task::kArrival: RescanJob(code); break;
-    case task::kRemoval: RemovalJob(); break;
-    case task::kSelectAndReadBack: SelectAndReadBack(); break;
-    case task::kApplySelection: manager_->SetCurrentDeviceType(state_.current_device_type()); break;
+    case task::kArrival:
+      RescanJob(code);
+      break;
+    case task::kRemoval:
+      RemovalJob();
+      break;
+    case task::kSelectAndReadBack:
+      SelectAndReadBack();
+      break;
+    case task::kApplySelection:
+      manager_->SetCurrentDeviceType(state_.current_device_type());
+      break;
     case task::kProfileSwitch:
       ReloadPages();
       Features().RunTask(code);  // key functions and light go first
       performance::SendAllPerformance(context_);
       break;
-    case task::kDpiValues: performance::SendDpiStages(context_); break;
-    case task::kDpiColours: performance::SendDpiColours(context_); break;
-    case task::kReportRate: performance::SendReportRate(context_); break;
-    case task::kSensorOptions: performance::SendLiftOffAndSensor(context_); break;
-    case task::kPowerOptions: performance::SendPowerOptions(context_); break;
-    case task::kDpiRestore: performance::ResetDpiStages(context_); break;
-    default: Features().RunTask(code); break;  // codes without a job are consumed
+    case task::kDpiValues:
+      performance::SendDpiStages(context_);
+      break;
+    case task::kDpiColours:
+      performance::SendDpiColours(context_);
+      break;
+    case task::kReportRate:
+      performance::SendReportRate(context_);
+      break;
+    case task::kSensorOptions:
+      performance::SendLiftOffAndSensor(context_);
+      break;
+    case task::kPowerOptions:
+      performance::SendPowerOptions(context_);
+      break;
+    case task::kDpiRestore:
+      performance::ResetDpiStages(context_);
+      break;
+    default:
+      Features().RunTask(code);
+      break;  // codes without a job are consumed
   }
   if (IsRescanTask(code)) rescans_pending_.fetch_sub(1);
 }
@@ -309,7 +331,8 @@ void DeviceMainDlg::HandleStageReport(int count, int index) {
     state_.set_last_sent_stage_index(static_cast<std::uint8_t>(index));
     store_->SetConfigValue(profile, config_key::kDpiIndex, index);
     sink_.SelectDpiStage(index);
-    if (state_.show_dpitips()) sink_.ShowDpiPopup(store_->GetConfigInt(profile, DpiValueKey(index)));
+    if (state_.show_dpitips())
+      sink_.ShowDpiPopup(store_->GetConfigInt(profile, DpiValueKey(index)));
   }
 }
 
@@ -375,7 +398,8 @@ void DeviceMainDlg::OnCommandFailure() {
 void DeviceMainDlg::ShowConnectedAfterFailure() {
   const int mode = manager_->CurrentConnection() == 1 ? 1 : 0;
   SetConnectionTitle(mode == 1 ? 52 : 51);
-  if (auto* list = GetControlAs<DUI::CDeviceList>(ctl::kDeviceList)) list->SetDeviceState(101, mode, 1);
+  if (auto* list = GetControlAs<DUI::CDeviceList>(ctl::kDeviceList))
+    list->SetDeviceState(101, mode, 1);
   state_.set_pages_shown(true);
 }
 

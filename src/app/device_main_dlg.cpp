@@ -43,37 +43,85 @@ constexpr RouteEntry Page(int id, PageOwner page, bool any_code = false) {
 
 using P = PageOwner;
 constexpr RouteEntry kRoutes[] = {
-    Self(ctl::kTitleLink), Self(ctl::kClose), Self(ctl::kMinimize), Self(ctl::kSettings),
-    Self(ctl::kMaximize), Self(ctl::kProfileButton), Page(46, P::kFactoryReset),
-    Page(250, P::kFactoryReset), Page(277, P::kFactoryReset), Self(ctl::kTabBar, true),
-    Self(ctl::kDeviceList), Self(ctl::kListPrevious), Self(ctl::kListNext),
+    Self(ctl::kTitleLink),
+    Self(ctl::kClose),
+    Self(ctl::kMinimize),
+    Self(ctl::kSettings),
+    Self(ctl::kMaximize),
+    Self(ctl::kProfileButton),
+    Page(46, P::kFactoryReset),
+    Page(250, P::kFactoryReset),
+    Page(277, P::kFactoryReset),
+    Self(ctl::kTabBar, true),
+    Self(ctl::kDeviceList),
+    Self(ctl::kListPrevious),
+    Self(ctl::kListNext),
     // Key page.
-    Page(67, P::kKeys), Page(68, P::kKeys), Page(71, P::kKeys), Page(73, P::kKeys),
-    Page(75, P::kKeys), Page(77, P::kKeys), Page(79, P::kKeys), Page(81, P::kKeys),
-    Page(83, P::kKeys), Page(85, P::kKeys), Page(87, P::kKeys), Page(89, P::kKeys),
-    Page(91, P::kKeys), Page(98, P::kKeys), Page(106, 108, P::kKeys), Page(93, P::kKeys, true),
-    Page(102, P::kKeys, true), Page(105, P::kKeys, true), R(94, 97, RouteKind::kNothing),
+    Page(67, P::kKeys),
+    Page(68, P::kKeys),
+    Page(71, P::kKeys),
+    Page(73, P::kKeys),
+    Page(75, P::kKeys),
+    Page(77, P::kKeys),
+    Page(79, P::kKeys),
+    Page(81, P::kKeys),
+    Page(83, P::kKeys),
+    Page(85, P::kKeys),
+    Page(87, P::kKeys),
+    Page(89, P::kKeys),
+    Page(91, P::kKeys),
+    Page(98, P::kKeys),
+    Page(106, 108, P::kKeys),
+    Page(93, P::kKeys, true),
+    Page(102, P::kKeys, true),
+    Page(105, P::kKeys, true),
+    R(94, 97, RouteKind::kNothing),
     // DPI and performance pages.
-    Page(115, P::kPerformance), Page(118, P::kPerformance), Page(120, P::kPerformance),
-    Page(124, 125, P::kPerformance), Page(116, 117, P::kPerformance, true),
-    Page(139, P::kPerformance, true), Page(129, 130, P::kPerformance),
-    Page(134, 136, P::kPerformance), Page(143, 145, P::kPerformance),
+    Page(115, P::kPerformance),
+    Page(118, P::kPerformance),
+    Page(120, P::kPerformance),
+    Page(124, 125, P::kPerformance),
+    Page(116, 117, P::kPerformance, true),
+    Page(139, P::kPerformance, true),
+    Page(129, 130, P::kPerformance),
+    Page(134, 136, P::kPerformance),
+    Page(143, 145, P::kPerformance),
     Page(149, P::kMouseSettings),
     // Macro page.
-    Page(156, P::kMacros, true), Page(166, P::kMacros, true), Page(178, P::kMacros, true),
-    Page(184, P::kMacros, true), Page(187, P::kMacros, true), Page(157, 158, P::kMacros),
-    Page(167, 169, P::kMacros), Page(172, P::kMacros), Page(174, 176, P::kMacros),
-    Page(181, 183, P::kMacros), Page(186, P::kMacros), Page(188, P::kMacros),
+    Page(156, P::kMacros, true),
+    Page(166, P::kMacros, true),
+    Page(178, P::kMacros, true),
+    Page(184, P::kMacros, true),
+    Page(187, P::kMacros, true),
+    Page(157, 158, P::kMacros),
+    Page(167, 169, P::kMacros),
+    Page(172, P::kMacros),
+    Page(174, 176, P::kMacros),
+    Page(181, 183, P::kMacros),
+    Page(186, P::kMacros),
+    Page(188, P::kMacros),
     Page(190, 191, P::kMacros),
     // Light page.
-    Page(197, P::kLight), Page(201, P::kLight), Page(209, 216, P::kLight),
-    Page(204, P::kLight, true), Page(207, P::kLight, true), Page(226, P::kLight, true),
-    Page(231, 233, P::kLight, true), R(218, 224, RouteKind::kNothing),
+    Page(197, P::kLight),
+    Page(201, P::kLight),
+    Page(209, 216, P::kLight),
+    Page(204, P::kLight, true),
+    Page(207, P::kLight, true),
+    Page(226, P::kLight, true),
+    Page(231, 233, P::kLight, true),
+    R(218, 224, RouteKind::kNothing),
     // Application options and update.
-    Page(248, 249, P::kOptions), Page(259, P::kOptions), Page(265, 266, P::kOptions),
-    Page(273, P::kOptions), Page(276, P::kOptions), Page(279, P::kOptions),
-    Page(281, 282, P::kOptions), Page(286, 287, P::kOptions),
-    Self(ctl::kWebsiteLink), Self(ctl::kFeedbackLink), Self(ctl::kQaLink),
+    Page(248, 249, P::kOptions),
+    Page(259, P::kOptions),
+    Page(265, 266, P::kOptions),
+    Page(273, P::kOptions),
+    Page(276, P::kOptions),
+    Page(279, P::kOptions),
+    Page(281, 282, P::kOptions),
+    Page(286, 287, P::kOptions),
+    Self(ctl::kWebsiteLink),
+    Self(ctl::kFeedbackLink),
+    Self(ctl::kQaLink),
 };
 
 const RouteEntry* FindRoute(int id) {
@@ -89,14 +137,22 @@ struct TextBinding {
   bool tooltip;
 };
 constexpr TextBinding kTextBindings[] = {
-    {ctl::kTitleText, 1, false},       {ctl::kSubtitleText, 2, false},
-    {ctl::kClose, 5, true},            {ctl::kMaximize, 7, true},
-    {ctl::kMinimize, 6, true},         {ctl::kSettings, 11, true},
-    {ctl::kDeviceStateHint, 61, false}, {ctl::kProfileButton, 558, false},
-    {ctl::kNoDeviceText, 50, false},   {ctl::kMouseVersion, 551, false},
-    {ctl::kReceiverVersion, 552, false}, {ctl::kVersionCaption, 558, false},
-    {ctl::kMouseUpdateStatus, 580, false}, {ctl::kReceiverUpdateStatus, 580, false},
-    {ctl::kMouseFirmwareButton, 578, false}, {ctl::kReceiverFirmwareButton, 578, false},
+    {ctl::kTitleText, 1, false},
+    {ctl::kSubtitleText, 2, false},
+    {ctl::kClose, 5, true},
+    {ctl::kMaximize, 7, true},
+    {ctl::kMinimize, 6, true},
+    {ctl::kSettings, 11, true},
+    {ctl::kDeviceStateHint, 61, false},
+    {ctl::kProfileButton, 558, false},
+    {ctl::kNoDeviceText, 50, false},
+    {ctl::kMouseVersion, 551, false},
+    {ctl::kReceiverVersion, 552, false},
+    {ctl::kVersionCaption, 558, false},
+    {ctl::kMouseUpdateStatus, 580, false},
+    {ctl::kReceiverUpdateStatus, 580, false},
+    {ctl::kMouseFirmwareButton, 578, false},
+    {ctl::kReceiverFirmwareButton, 578, false},
     {ctl::kFactoryResetButton, 558, false},
 };
 
@@ -127,7 +183,12 @@ DeviceMainDlg::DeviceMainDlg(MainWindowOptions options)
       manager_(options_.manager ? options_.manager : &DeviceManager::Instance()),
       store_(options_.store ? options_.store : &ConfigStore::Instance()),
       features_(options_.features ? options_.features : &default_features_),
-      context_{state_, *manager_, *store_, AppContext::Get(), sink_, &catalogue_,
+      context_{state_,
+               *manager_,
+               *store_,
+               AppContext::Get(),
+               sink_,
+               &catalogue_,
                [this](std::int32_t code) { QueueTask(code); }} {
   if (options_.on_tray_changed) tray_.SetObserver([this] { options_.on_tray_changed(tray_); });
 }
@@ -140,7 +201,9 @@ DeviceMainDlg::~DeviceMainDlg() {
   tray_.Remove();
 }
 
-std::string DeviceMainDlg::Text(int id) const { return LookupText(id); }
+std::string DeviceMainDlg::Text(int id) const {
+  return LookupText(id);
+}
 
 bool DeviceMainDlg::CreateMain(bool hidden) {
   constexpr std::uint32_t kVisible = 0x10000000u;
@@ -171,9 +234,8 @@ int DeviceMainDlg::OnInitDialog() {
 
   std::uintptr_t icon = 0;
   const std::string theme = DUI::Manager::GetTheme();
-  for (const std::string& path :
-       {program + "Quorvex.ico", program + "skins/Quorvex.ico",
-        program + "skins/" + theme + "/Quorvex.ico"}) {
+  for (const std::string& path : {program + "Quorvex.ico", program + "skins/Quorvex.ico",
+                                  program + "skins/" + theme + "/Quorvex.ico"}) {
     if ((icon = DUI::MRender::LoadIconFromFile(path)) != 0) break;
   }
   tray_.Add(icon, context.application_name());
@@ -304,8 +366,7 @@ void DeviceMainDlg::InitUI() {
   for (int id : {ctl::kMouseVersion, ctl::kReceiverVersion, ctl::kVersionCaption,
                  ctl::kMouseUpdateStatus, ctl::kReceiverUpdateStatus})
     CreateControl("MText", id, none, {}, tab7);
-  for (int id : {ctl::kMouseFirmwareButton, ctl::kReceiverFirmwareButton,
-                 ctl::kFactoryResetButton})
+  for (int id : {ctl::kMouseFirmwareButton, ctl::kReceiverFirmwareButton, ctl::kFactoryResetButton})
     CreateControl("MButton", id, none, {}, tab7);
 
   if (DUI::CArea* settings = CreateArea(ctl::kSettingsPage, none)) settings->SetVisible(false);
@@ -364,7 +425,8 @@ void DeviceMainDlg::UISize() {
   place(ctl::kMouseVersion, {pages.left + 40, pages.top + 80, pages.left + 400, pages.top + 110});
   place(ctl::kReceiverVersion,
         {pages.left + 40, pages.top + 120, pages.left + 400, pages.top + 150});
-  place(ctl::kVersionCaption, {pages.left + 40, pages.top + 170, pages.left + 400, pages.top + 200});
+  place(ctl::kVersionCaption,
+        {pages.left + 40, pages.top + 170, pages.left + 400, pages.top + 200});
   place(ctl::kMouseUpdateStatus,
         {pages.left + 420, pages.top + 80, pages.left + 700, pages.top + 110});
   place(ctl::kReceiverUpdateStatus,
@@ -380,7 +442,9 @@ void DeviceMainDlg::UISize() {
     maximize->SetImage(IsZoomed() ? "sysbtn_restore.png" : "sysbtn_maximize.png");
 }
 
-void DeviceMainDlg::OnMaximize() { DUI::MDialog::OnMaximize(); }
+void DeviceMainDlg::OnMaximize() {
+  DUI::MDialog::OnMaximize();
+}
 
 void DeviceMainDlg::ApplyTexts() {
   for (const TextBinding& b : kTextBindings) {
@@ -402,33 +466,54 @@ void DeviceMainDlg::ApplyTexts() {
 
 // ---- control notifications --------------------------------------------------------------
 
-int DeviceMainDlg::OnMessage(int id, int code, int value) { return Route(id, code, value); }
+int DeviceMainDlg::OnMessage(int id, int code, int value) {
+  return Route(id, code, value);
+}
 
 int DeviceMainDlg::Route(int id, int code, int value) {
   const RouteEntry* route = FindRoute(id);
   if (route == nullptr) return 0;
   if (!route->any_code && code != DUI::kNotifyActivate) return 0;
   switch (route->kind) {
-    case RouteKind::kNothing: return 1;
-    case RouteKind::kPage: return Features().OnPageMessage(route->page, id, code, value);
-    case RouteKind::kSelf: break;
+    case RouteKind::kNothing:
+      return 1;
+    case RouteKind::kPage:
+      return Features().OnPageMessage(route->page, id, code, value);
+    case RouteKind::kSelf:
+      break;
   }
   switch (id) {
     case ctl::kTitleLink:
-    case ctl::kWebsiteLink: OpenUrl(catalogue_.software.website_url); break;
-    case ctl::kFeedbackLink: OpenUrl(catalogue_.software.feedback_url); break;
-    case ctl::kQaLink: OpenUrl(catalogue_.software.qa_url); break;
-    case ctl::kClose: CloseOnButton(); break;
-    case ctl::kMinimize: OnMinimize(); break;
-    case ctl::kMaximize: OnMaximize(); break;
-    case ctl::kSettings: OnSettingsButton(); break;
+    case ctl::kWebsiteLink:
+      OpenUrl(catalogue_.software.website_url);
+      break;
+    case ctl::kFeedbackLink:
+      OpenUrl(catalogue_.software.feedback_url);
+      break;
+    case ctl::kQaLink:
+      OpenUrl(catalogue_.software.qa_url);
+      break;
+    case ctl::kClose:
+      CloseOnButton();
+      break;
+    case ctl::kMinimize:
+      OnMinimize();
+      break;
+    case ctl::kMaximize:
+      OnMaximize();
+      break;
+    case ctl::kSettings:
+      OnSettingsButton();
+      break;
     case ctl::kTabBar: {
       auto* tabs = GetControlAs<DUI::MTabCtrl>(ctl::kTabBar);
       const int new_id = tabs ? tabs->GetSelectItemId() : -1;
       if (new_id > 0 && new_id != state_.current_tab()) OnTabChanged(new_id);
       break;
     }
-    case ctl::kDeviceList: ChooseDevice(); break;
+    case ctl::kDeviceList:
+      ChooseDevice();
+      break;
     case ctl::kProfileButton:
       if (DUI::MControl* label = GetControl(ctl::kProfileButton))
         ShowProfileList(context_, *this, *label);
@@ -437,7 +522,8 @@ int DeviceMainDlg::Route(int id, int code, int value) {
     case ctl::kListNext:
       if (auto* list = GetControlAs<DUI::CDeviceList>(ctl::kDeviceList)) list->SetSelectIndex(-1);
       break;
-    default: break;
+    default:
+      break;
   }
   return 1;
 }
@@ -495,7 +581,9 @@ void DeviceMainDlg::ShowSaveWait() {
   save_wait_.ShowSaveWait();
 }
 
-int DeviceMainDlg::OnNcActivate(bool) { return 0; }
+int DeviceMainDlg::OnNcActivate(bool) {
+  return 0;
+}
 
 void DeviceMainDlg::OnTimer(int) {}
 
@@ -524,7 +612,9 @@ void DeviceMainDlg::EndProcess() {
   EndModal(DUI::kIdCancel);
 }
 
-void DeviceMainDlg::BringToFront() { DUI::MWindow::BringToFront(); }
+void DeviceMainDlg::BringToFront() {
+  DUI::MWindow::BringToFront();
+}
 
 void DeviceMainDlg::ShowTrayMenu() {
   DUI::MenuWnd menu;
@@ -536,7 +626,8 @@ void DeviceMainDlg::ShowTrayMenu() {
 std::int64_t DeviceMainDlg::OnWindowMessage(unsigned msg, std::int64_t wparam,
                                             std::int64_t lparam) {
   switch (msg) {
-    case kWmDeviceChange: return 0;  // events come from the event source
+    case kWmDeviceChange:
+      return 0;  // events come from the event source
     case DUI::kWmCommand: {
       const int command = static_cast<int>(wparam & 0xFFFF);
       if (command == kCmdExit) {
@@ -567,9 +658,14 @@ std::int64_t DeviceMainDlg::OnWindowMessage(unsigned msg, std::int64_t wparam,
       ApplyTexts();
       Features().ApplyTexts();
       return 0;
-    case kMsgActivateInstance: BringToFront(); return 0;
-    case kMsgCloseTransient: CloseTransientOnUiThread(); return 0;
-    default: break;
+    case kMsgActivateInstance:
+      BringToFront();
+      return 0;
+    case kMsgCloseTransient:
+      CloseTransientOnUiThread();
+      return 0;
+    default:
+      break;
   }
   if (msg >= kMsgMacroMenuFirst && msg <= kMsgMacroMenuLast)
     return Features().OnFeatureMessage(msg, wparam, lparam);

@@ -9,12 +9,12 @@ namespace qv {
 using DeviceTask = std::int32_t;
 
 namespace task {
-inline constexpr DeviceTask kStartScan = 1;         // re-scan keeping the selection, read back
-inline constexpr DeviceTask kArrival = 2;           // as 1, after an interface arrived
-inline constexpr DeviceTask kRemoval = 3;           // settle, reload, read back if usable
-inline constexpr DeviceTask kSelectAndReadBack = 4; // a wireless model chosen on the home page
-inline constexpr DeviceTask kProfileSwitch = 5;     // send every settings group
-inline constexpr DeviceTask kKeys = 6;              // pending macro, then key functions
+inline constexpr DeviceTask kStartScan = 1;          // re-scan keeping the selection, read back
+inline constexpr DeviceTask kArrival = 2;            // as 1, after an interface arrived
+inline constexpr DeviceTask kRemoval = 3;            // settle, reload, read back if usable
+inline constexpr DeviceTask kSelectAndReadBack = 4;  // a wireless model chosen on the home page
+inline constexpr DeviceTask kProfileSwitch = 5;      // send every settings group
+inline constexpr DeviceTask kKeys = 6;               // pending macro, then key functions
 inline constexpr DeviceTask kLight = 8;
 inline constexpr DeviceTask kDpiValues = 9;
 inline constexpr DeviceTask kDpiColours = 10;

@@ -18,11 +18,11 @@ class DeviceMainDlg;
 // Which page a control id belongs to (the window's routing table).
 enum class PageOwner {
   kKeys,
-  kPerformance,         // DPI stages and the report rate, sensor and power groups
-  kMouseSettings,       // the desktop's own mouse settings button
+  kPerformance,    // DPI stages and the report rate, sensor and power groups
+  kMouseSettings,  // the desktop's own mouse settings button
   kMacros,
   kLight,
-  kOptions,             // application options and update buttons
+  kOptions,  // application options and update buttons
   kFactoryReset,
 };
 

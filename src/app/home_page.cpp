@@ -48,7 +48,8 @@ void DeviceMainDlg::SelectAndReadBack() {
 
 void DeviceMainDlg::SetConnectionTitle(int text_id) {
   title_text_id_.store(text_id);
-  if (auto* title = GetControlAs<DUI::MControlFont>(ctl::kDeviceState)) title->SetTitle(Text(text_id));
+  if (auto* title = GetControlAs<DUI::MControlFont>(ctl::kDeviceState))
+    title->SetTitle(Text(text_id));
 }
 
 void DeviceMainDlg::ShowBattery(int level, int state, std::int32_t device_type) {
@@ -105,7 +106,8 @@ void DeviceMainDlg::MainPageSink::SelectDpiStage(int index) {
 }
 void DeviceMainDlg::MainPageSink::ModelChanged(const ModelState& model) {
   // The light tab is there only for a model with lights.
-  if (auto* tabs = window_.GetControlAs<DUI::MTabCtrl>(ctl::kTabBar)) tabs->SetItemVisible(4, model.light);
+  if (auto* tabs = window_.GetControlAs<DUI::MTabCtrl>(ctl::kTabBar))
+    tabs->SetItemVisible(4, model.light);
   if (PageSink* p = Pages()) p->ModelChanged(model);
 }
 void DeviceMainDlg::MainPageSink::SetBattery(std::uint8_t level, std::uint8_t state) {
@@ -126,6 +128,8 @@ void DeviceMainDlg::MainPageSink::SetConnected(bool connected) {
 void DeviceMainDlg::MainPageSink::ShowDpiPopup(int value) {
   if (PageSink* p = Pages()) p->ShowDpiPopup(value);
 }
-void DeviceMainDlg::MainPageSink::ShowSaveWait() { window_.ShowSaveWait(); }
+void DeviceMainDlg::MainPageSink::ShowSaveWait() {
+  window_.ShowSaveWait();
+}
 
 }  // namespace qv

@@ -46,7 +46,8 @@ TEST_F(DeviceFollowTest, StartWithAMouseOnItsCableShowsItOnline) {
   EXPECT_EQ(window_->GetControlAs<DUI::MControlFont>(ctl::kProfileButton)->GetTitle(),
             ProfileDisplayNameOf(window_->Context(), window_->State().current_profile()));
   // The update page's firmware check follows a successful read-back.
-  EXPECT_EQ(features_.Tasks(), (std::vector<DeviceTask>{task::kFirmwareCheck, task::kSoftwareCheck}));
+  EXPECT_EQ(features_.Tasks(),
+            (std::vector<DeviceTask>{task::kFirmwareCheck, task::kSoftwareCheck}));
 }
 
 TEST_F(DeviceFollowTest, PlugAndUnplugQueueRescansThatUpdateTheHomePage) {
@@ -151,8 +152,8 @@ TEST_F(DeviceFollowTest, AStormOfPlugEventsEndsConsistent) {
 TEST_F(DeviceFollowTest, UnplugInTheMiddleOfAJobLeavesNoDeviceShown) {
   struct Case {
     const char* name;
-    std::uint8_t pull_at;     // the cable goes while this command is on its way
-    DeviceTask then_queue;    // a task queued once the start is done (0: none)
+    std::uint8_t pull_at;   // the cable goes while this command is on its way
+    DeviceTask then_queue;  // a task queued once the start is done (0: none)
   };
   for (const Case& c : {Case{"read-back at start", protocol::kGetReportRate, 0},
                         Case{"DPI task", protocol::kSetDpiStages, task::kDpiValues},
@@ -162,7 +163,8 @@ TEST_F(DeviceFollowTest, UnplugInTheMiddleOfAJobLeavesNoDeviceShown) {
     std::atomic<int> pulls{0};
     std::atomic<bool> armed{c.then_queue == 0};
     backend_->on_write = [&](std::uint8_t command) {
-      if (armed && command == c.pull_at && pulls.fetch_add(1) == 0) mouse_->PlugCable(kLance, false);
+      if (armed && command == c.pull_at && pulls.fetch_add(1) == 0)
+        mouse_->PlugCable(kLance, false);
     };
     Start();
     ASSERT_TRUE(WaitIdle());
@@ -186,7 +188,8 @@ bool Choose(DUI::MDialog& window, std::int32_t type) {
   auto* list = window.GetControlAs<DUI::CDeviceList>(ctl::kDeviceList);
   const auto devices = list->GetDevices();
   for (std::size_t i = 0; i < devices.size(); ++i)
-    if (devices[i].device_type == type) return window.SelectItem(ctl::kDeviceList, static_cast<int>(i));
+    if (devices[i].device_type == type)
+      return window.SelectItem(ctl::kDeviceList, static_cast<int>(i));
   return false;
 }
 
@@ -209,7 +212,7 @@ TEST_F(DeviceFollowTest, ChoosingAWirelessModelReadsItsSettingsBack) {
   EXPECT_EQ(manager_->CurrentDeviceType(), other);
   EXPECT_EQ(AppContext::Get().ReadSetting("DeviceType"), other);
   EXPECT_EQ(Sent(protocol::kGetDeviceInfo), 1u);  // task 4 read the settings back
-  EXPECT_EQ(sink_.models.size(), 1u);  // the description of the new model
+  EXPECT_EQ(sink_.models.size(), 1u);             // the description of the new model
   EXPECT_EQ(TabIndex(), 1);
   EXPECT_TRUE(Shown(ctl::kTabBar));
 

@@ -95,8 +95,7 @@ TEST_F(WorkerLoopTest, UnknownCodesAreConsumedAndTheNextTaskRuns) {
   ASSERT_TRUE(WaitIdle());
   backend_->ClearWrites();
   const std::uint64_t before = window_->TasksRun();
-  for (DeviceTask code : {7, 14, 19, 25, -1, 9})
-    window_->QueueTask(code);
+  for (DeviceTask code : {7, 14, 19, 25, -1, 9}) window_->QueueTask(code);
   ASSERT_TRUE(WaitIdle());
   EXPECT_EQ(window_->TasksRun() - before, 6u);
   EXPECT_EQ(backend_->Writes(), (std::vector<std::uint8_t>{protocol::kSetDpiStages}));

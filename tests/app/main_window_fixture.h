@@ -22,10 +22,10 @@
 #include "platform/app_context.h"
 #include "platform/ctx_test_util.h"
 #include "protocol/commands.h"
-#include "store/config_keys.h"
-#include "store/config_store.h"
 #include "sim/sim_model.h"
 #include "sim/virtual_mouse.h"
+#include "store/config_keys.h"
+#include "store/config_store.h"
 
 namespace qv::test {
 

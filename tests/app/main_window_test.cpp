@@ -55,10 +55,9 @@ TEST_F(MainFrameTest, RoutingTableSendsEachIdToItsPage) {
       {149, 2, 1, true, PageOwner::kMouseSettings}, {175, 2, 1, true, PageOwner::kMacros},
       {187, 9, 1, true, PageOwner::kMacros},        {212, 2, 1, true, PageOwner::kLight},
       {220, 2, 1, false, PageOwner::kLight},        {233, 27, 1, true, PageOwner::kLight},
-      {287, 2, 1, true, PageOwner::kOptions},
-      {46, 2, 1, true, PageOwner::kFactoryReset},   {250, 2, 1, true, PageOwner::kFactoryReset},
-      {277, 2, 1, true, PageOwner::kFactoryReset},  {999, 2, 0, false, PageOwner::kKeys},
-      {70, 2, 0, false, PageOwner::kKeys},
+      {287, 2, 1, true, PageOwner::kOptions},       {46, 2, 1, true, PageOwner::kFactoryReset},
+      {250, 2, 1, true, PageOwner::kFactoryReset},  {277, 2, 1, true, PageOwner::kFactoryReset},
+      {999, 2, 0, false, PageOwner::kKeys},         {70, 2, 0, false, PageOwner::kKeys},
   };
   for (const Case& c : cases) {
     features_.page_calls.clear();
@@ -234,8 +233,10 @@ TEST_F(MainFrameTest, LaterStartsBringTheRunningWindowToTheFront) {
   window_->ShowWindow(DUI::kSwHide);
 
   // A second and a third start at the same moment.
-  std::thread second([&] { EXPECT_TRUE(SingleInstance(run, "Quorvex").Send(InstanceRequest::kActivate)); });
-  std::thread third([&] { EXPECT_TRUE(SingleInstance(run, "Quorvex").Send(InstanceRequest::kActivate)); });
+  std::thread second(
+      [&] { EXPECT_TRUE(SingleInstance(run, "Quorvex").Send(InstanceRequest::kActivate)); });
+  std::thread third(
+      [&] { EXPECT_TRUE(SingleInstance(run, "Quorvex").Send(InstanceRequest::kActivate)); });
   second.join();
   third.join();
   EXPECT_TRUE(WaitFor([&] { return window_->IsVisible(); }));
@@ -352,12 +353,13 @@ TEST_F(MainFrameTest, LayoutFollowsTheWindowSize) {
     int id;
     DUI::Rect rect;
   };
-  for (const Case& c : {Case{ctl::kTitleBar, {1, 1, 1299, 50}}, Case{ctl::kBottomBar, {1, 738, 1299, 787}},
-                        Case{ctl::kClose, {1250, 10, 1280, 40}}, Case{ctl::kMinimize, {1218, 10, 1248, 40}},
-                        Case{ctl::kSettings, {1186, 10, 1216, 40}}, Case{ctl::kTitleText, {520, 10, 780, 40}},
-                        Case{ctl::kVersionText, {25, 750, 225, 776}}, Case{ctl::kBottomText, {250, 750, 1050, 776}},
-                        Case{ctl::kDeviceColumn, {1, 50, 201, 738}}, Case{ctl::kTabBar, {1, 120, 191, 480}},
-                        Case{ctl::kPageArea, {200, 80, 1280, 738}}})
+  for (const Case& c :
+       {Case{ctl::kTitleBar, {1, 1, 1299, 50}}, Case{ctl::kBottomBar, {1, 738, 1299, 787}},
+        Case{ctl::kClose, {1250, 10, 1280, 40}}, Case{ctl::kMinimize, {1218, 10, 1248, 40}},
+        Case{ctl::kSettings, {1186, 10, 1216, 40}}, Case{ctl::kTitleText, {520, 10, 780, 40}},
+        Case{ctl::kVersionText, {25, 750, 225, 776}}, Case{ctl::kBottomText, {250, 750, 1050, 776}},
+        Case{ctl::kDeviceColumn, {1, 50, 201, 738}}, Case{ctl::kTabBar, {1, 120, 191, 480}},
+        Case{ctl::kPageArea, {200, 80, 1280, 738}}})
     EXPECT_EQ(window_->GetControl(c.id)->GetRect(), c.rect) << c.id;
   window_->MoveWindow({0, 0, 1600, 900});
   window_->UISize();
