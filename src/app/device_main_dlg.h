@@ -245,6 +245,7 @@ class DeviceMainDlg : public DUI::MDialog {
     void ModelChanged(const ModelState& model) override;
     void SetBattery(std::uint8_t level, std::uint8_t state) override;
     void SetConnected(bool connected) override;
+    void CommandFailed() override;
     void ShowDpiPopup(int value) override;
     void ShowSaveWait() override;
 

@@ -114,15 +114,17 @@ void DeviceMainDlg::MainPageSink::SetBattery(std::uint8_t level, std::uint8_t st
   window_.ShowBattery(level, state, window_.state_.current_device_type());
   if (PageSink* p = Pages()) p->SetBattery(level, state);
 }
+void DeviceMainDlg::MainPageSink::CommandFailed() {
+  // Every failed command through the receiver: the mouse evidently answered before.
+  window_.CloseTransientWindows();
+  if (auto* list = window_.GetControlAs<DUI::CDeviceList>(ctl::kDeviceList))
+    list->SetDeviceState(window_.state_.current_device_type(), 1, 1);
+  if (PageSink* p = Pages()) p->CommandFailed();
+}
 void DeviceMainDlg::MainPageSink::SetConnected(bool connected) {
   // Called by the failure handling of a command sent through the receiver, when the pages
-  // were not shown yet: the mouse evidently answered before.
-  if (connected && window_.manager_->CurrentConnection() == 1) {
-    window_.CloseTransientWindows();
-    if (auto* list = window_.GetControlAs<DUI::CDeviceList>(ctl::kDeviceList))
-      list->SetDeviceState(window_.state_.current_device_type(), 1, 1);
-    window_.ShowConnectedAfterFailure();
-  }
+  // were not shown yet.
+  if (connected && window_.manager_->CurrentConnection() == 1) window_.ShowConnectedAfterFailure();
   if (PageSink* p = Pages()) p->SetConnected(connected);
 }
 void DeviceMainDlg::MainPageSink::ShowDpiPopup(int value) {

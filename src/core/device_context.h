@@ -45,6 +45,9 @@ class PageSink {
   virtual void SetBattery(std::uint8_t /*level*/, std::uint8_t /*state*/) {}
   // Connection shown to the user: device pages shown or the home page.
   virtual void SetConnected(bool /*connected*/) {}
+  // A command sent through the receiver got no valid answer: the window closes its transient
+  // windows and shows the model as reachable through the receiver.
+  virtual void CommandFailed() {}
   // Popups; callers check the model's show_dpitips / show_savetips first.
   virtual void ShowDpiPopup(int /*value*/) {}
   virtual void ShowSaveWait() {}

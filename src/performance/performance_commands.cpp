@@ -114,6 +114,7 @@ bool ResetDpiStages(DeviceContext& context) {
 
 void OnCommandFailure(DeviceContext& context) {
   if (context.devices.CurrentConnection() != 1) return;
+  context.pages.CommandFailed();
   if (!context.state.pages_shown()) {
     context.state.set_pages_shown(true);
     context.pages.SetConnected(true);

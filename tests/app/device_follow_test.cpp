@@ -375,6 +375,22 @@ TEST_F(DeviceFollowTest, FailedCommandOnTheReceiverMarksTheMouseOnline) {
   EXPECT_EQ(Title(), LookupText(52));
 }
 
+// The job path: every failed command through the receiver marks the model online, also when
+// the device pages are already shown.
+TEST_F(DeviceFollowTest, FailedDpiCommandThroughTheReceiverMarksTheMouseOnlineWithPagesShown) {
+  mouse_->PlugReceiver(kStrixPro, true);
+  Start();
+  ASSERT_TRUE(WaitIdle());
+  ASSERT_TRUE(window_->PagesShown());
+  List().SetDeviceState(kStrixPro, 1, 0);
+  mouse_->DropAnswers(1);
+  window_->QueueTask(9);
+  ASSERT_TRUE(WaitIdle(10s));
+  Pump();
+  EXPECT_GT(Entry(kStrixPro)->online, 0);
+  EXPECT_EQ(Entry(kStrixPro)->mode, 1);
+}
+
 TEST_F(DeviceFollowTest, DeviceChangesCloseTransientWindows) {
   Start();
   ASSERT_TRUE(WaitIdle());
