@@ -18,7 +18,8 @@
 namespace qv::gui {
 namespace {
 
-constexpr int kPollMs = 300;
+// Changes made elsewhere (a DPI stage set from the main window) show within half a second.
+constexpr int kPollMs = 500;
 constexpr int kColumns = 2;
 
 QString StyleSheet() {
