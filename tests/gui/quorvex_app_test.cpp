@@ -203,7 +203,7 @@ TEST_F(QuorvexAppTest, RunsOnTheVirtualMouseFollowsItAndEndsOnQuitFromASecondSta
 }
 
 TEST_F(QuorvexAppTest, HiddenStartKeepsTheWindowHiddenWithTheTrayIcon) {
-  const CommandLine line = Parse({"--simulate=111:wired", "-hide"});
+  const CommandLine line = Parse({"--simulate=" + std::to_string(kLance) + ":wired", "-hide"});
   StartupResult startup = Start(line.arguments);
   ASSERT_EQ(startup.outcome, StartupOutcome::kRun);
   EXPECT_TRUE(startup.hidden);
