@@ -124,6 +124,11 @@ ScreenshotTour::ScreenshotTour(QuorvexApp& app, std::string folder)
     });
     Add("the home page to show the mouse online again", [this] { return app_.HomeShowsMouseOnline(); },
         kOnlineTimeoutMs);
+    // A re-scan opens the first device page; the picture is of the home page.
+    Add("home tab", [&window] {
+      window.SelectTab(0);
+      return true;
+    });
     AddShot("home-online-again", [&window] { return &window; });
   }
 
