@@ -126,10 +126,15 @@ bool QuorvexApp::Create(std::string& error) {
     QMetaObject::invokeMethod(
         &tray_,
         [this, added, tip] {
-          if (added)
-            tray_.SetTrayIcon(tip);
-          else
+          if (!added) {
             tray_.RemoveTrayIcon();
+            return;
+          }
+          // Hidden with nowhere to click, the window would be out of reach: say how to get it.
+          if (!tray_.SetTrayIcon(tip) && startup_.hidden && !tray_warned_) {
+            tray_warned_ = true;
+            PrintError("the desktop shows no tray icons; start quorvex again to show the window");
+          }
         },
         Qt::AutoConnection);
   };

@@ -68,6 +68,7 @@ class QuorvexApp {
   std::unique_ptr<DeviceMainDlg> window_;
   std::unique_ptr<VirtualDeviceWindow> device_window_;
   bool shut_down_ = false;
+  bool tray_warned_ = false;
 };
 
 // The whole of main(): parses the command line, runs start-up (a second start activates or
