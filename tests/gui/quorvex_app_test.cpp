@@ -70,8 +70,8 @@ TEST(QuorvexCommandLine, ReadsTheSwitchesAndRejectsBadOnes) {
       EXPECT_NE(error.find(c.error_part), std::string::npos) << joined << ": " << error;
     }
   }
-  const CommandLine line = Parse({"-hide", "--simulate=120:wired,121:receiver-off",
-                                  "--sim-state", "m.state", "--screenshot-dir", "shots"});
+  const CommandLine line = Parse({"-hide", "--simulate=120:wired,121:receiver-off", "--sim-state",
+                                  "m.state", "--screenshot-dir", "shots"});
   EXPECT_TRUE(line.simulate);
   ASSERT_EQ(line.sim_devices.size(), 2u);
   EXPECT_EQ(line.sim_devices[0].device_type, 120);

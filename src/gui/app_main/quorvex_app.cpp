@@ -1,5 +1,7 @@
 #include "gui/app_main/quorvex_app.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QCursor>
 #include <QScreen>
@@ -8,8 +10,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "app/window_constants.h"
 #include "catalog/catalogue.h"
@@ -23,9 +23,13 @@
 namespace qv::gui {
 namespace {
 
-void PrintError(const std::string& text) { std::fprintf(stderr, "quorvex: %s\n", text.c_str()); }
+void PrintError(const std::string& text) {
+  std::fprintf(stderr, "quorvex: %s\n", text.c_str());
+}
 
-bool FileExists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+bool FileExists(const std::string& path) {
+  return ::access(path.c_str(), F_OK) == 0;
+}
 
 // ---- ending on a signal --------------------------------------------------------------------
 // SIGTERM (log-out, a service manager), SIGINT (Ctrl+C) and SIGHUP end the program the orderly
@@ -195,9 +199,10 @@ bool QuorvexApp::PlugSimulatedDevices(std::string& error) {
       return false;
     }
     const bool wired = d.attach == cli::SimAttach::kWired;
-    const bool ok = wired ? mouse.PlugCable(d.device_type, true)
-                          : mouse.SetPowered(d.device_type, d.attach == cli::SimAttach::kReceiver) &&
-                                mouse.PlugReceiver(d.device_type, true);
+    const bool ok = wired
+                        ? mouse.PlugCable(d.device_type, true)
+                        : mouse.SetPowered(d.device_type, d.attach == cli::SimAttach::kReceiver) &&
+                              mouse.PlugReceiver(d.device_type, true);
     if (!ok) {
       error = "--simulate: " + status->name + " has no " + (wired ? "cable" : "receiver");
       return false;
@@ -257,14 +262,16 @@ int RunQuorvex(int argc, char** argv) {
   options.arguments = command_line.arguments;
   StartupResult startup = RunStartup(options);
   switch (startup.outcome) {
-    case StartupOutcome::kRun: break;
+    case StartupOutcome::kRun:
+      break;
     case StartupOutcome::kOtherActivated:
       if (!command_line.screenshot_dir.empty()) {
         PrintError("another instance is running; the screenshots need a run of their own");
         return 1;
       }
       return 0;
-    case StartupOutcome::kOtherQuit: return 0;
+    case StartupOutcome::kOtherQuit:
+      return 0;
     case StartupOutcome::kNothingToQuit:
       PrintError("no running instance to quit");
       return 1;

@@ -42,7 +42,8 @@ ScreenshotTour::ScreenshotTour(QuorvexApp& app, std::string folder)
   QDir().mkpath(QString::fromStdString(folder_));
   DeviceMainDlg& window = app_.Window();
 
-  Add("the home page to show the mouse online", [this] { return app_.HomeShowsMouseOnline(); },
+  Add(
+      "the home page to show the mouse online", [this] { return app_.HomeShowsMouseOnline(); },
       kOnlineTimeoutMs);
   for (const TabShot& tab : kTabs) {
     Add(std::string("tab ") + tab.name, [&window, index = tab.index] {
@@ -67,8 +68,7 @@ ScreenshotTour::ScreenshotTour(QuorvexApp& app, std::string folder)
       });
 
   AddModalShot(
-      "message-box",
-      [&window] { ShowMessageBox(0, LookupText(57), LookupText(56), &window); },
+      "message-box", [&window] { ShowMessageBox(0, LookupText(57), LookupText(56), &window); },
       [this](const std::string& path) {
         DUI::MWindow* box = FindWindowTitled("MessageBox");
         if (box == nullptr || !SaveWindow(*box, path)) ++failures_;
@@ -76,8 +76,7 @@ ScreenshotTour::ScreenshotTour(QuorvexApp& app, std::string folder)
       });
 
   AddModalShot(
-      "profile-list",
-      [&window] { window.OnMessage(ctl::kProfileButton, DUI::kNotifyActivate, 0); },
+      "profile-list", [&window] { window.OnMessage(ctl::kProfileButton, DUI::kNotifyActivate, 0); },
       [this](const std::string& path) {
         auto* list = dynamic_cast<ProfileDlg*>(FindWindowTitled("ProfileDlg"));
         if (list == nullptr || !SaveWindow(*list, path)) ++failures_;
@@ -122,8 +121,9 @@ ScreenshotTour::ScreenshotTour(QuorvexApp& app, std::string folder)
       }
       return true;
     });
-    Add("the home page to show the mouse online again", [this] { return app_.HomeShowsMouseOnline(); },
-        kOnlineTimeoutMs);
+    Add(
+        "the home page to show the mouse online again",
+        [this] { return app_.HomeShowsMouseOnline(); }, kOnlineTimeoutMs);
     // A re-scan opens the first device page; the picture is of the home page.
     Add("home tab", [&window] {
       window.SelectTab(0);

@@ -213,9 +213,8 @@ QWidget* VirtualDeviceWindow::MakeCard(Card& card, const std::string& name) {
   battery_line->addWidget(card.charging);
   box->addLayout(battery_line);
   connect(card.battery, &QSlider::valueChanged, this, [this, type] { SetBattery(type); });
-  connect(card.battery, &QSlider::sliderMoved, this, [&card](int value) {
-    card.battery_value->setText(QStringLiteral("%1 %").arg(value));
-  });
+  connect(card.battery, &QSlider::sliderMoved, this,
+          [&card](int value) { card.battery_value->setText(QStringLiteral("%1 %").arg(value)); });
   connect(card.charging, &QCheckBox::toggled, this, [this, type] { SetBattery(type); });
 
   card.versions = MutedLabel();
@@ -276,15 +275,14 @@ void VirtualDeviceWindow::ShowCard(Card& card) {
     versions += QStringLiteral("  \u00b7  receiver %1").arg(Version(s->receiver_version));
 
   // Repaint only what changed: the poll runs a few times a second.
-  const std::string shown =
-      FromQString(state + '|' + stage + '|' + versions) + '|' + std::to_string(s->battery_level) +
-      '|' + std::to_string(s->battery_state) + '|' + std::to_string(s->powered) +
-      std::to_string(s->cable_plugged) + std::to_string(s->receiver_plugged);
+  const std::string shown = FromQString(state + '|' + stage + '|' + versions) + '|' +
+                            std::to_string(s->battery_level) + '|' +
+                            std::to_string(s->battery_state) + '|' + std::to_string(s->powered) +
+                            std::to_string(s->cable_plugged) + std::to_string(s->receiver_plugged);
   if (shown == card.shown && !card.battery->isSliderDown()) return;
   card.shown = shown;
 
-  card.dot->setStyleSheet(
-      QStringLiteral("background: %1; border-radius: 5px;").arg(dot.name()));
+  card.dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px;").arg(dot.name()));
   card.state->setText(state);
   card.stage->setText(stage);
   card.versions->setText(versions);

@@ -31,8 +31,7 @@ class VirtualDeviceWindow : public QWidget {
   // `sensor_codes` by device type, to show the current stage's DPI value; a model missing
   // there shows the stage only.
   VirtualDeviceWindow(std::shared_ptr<sim::VirtualMouse> mouse,
-                      std::map<std::int32_t, std::uint8_t> sensor_codes,
-                      QWidget* parent = nullptr);
+                      std::map<std::int32_t, std::uint8_t> sensor_codes, QWidget* parent = nullptr);
   ~VirtualDeviceWindow() override;
 
   // Reads every model's state from the mouse and shows it (the poll timer does it too, so
