@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <QLabel>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
@@ -81,6 +82,70 @@ TEST(QuorvexCommandLine, ReadsTheSwitchesAndRejectsBadOnes) {
   EXPECT_EQ(line.screenshot_dir, "shots");
   // Start-up sees everything, "-hide" included.
   EXPECT_EQ(line.arguments.front(), "-hide");
+}
+
+// The virtual-device window alone: what each card offers follows the model and its state.
+TEST(VirtualDeviceWindowTest, CardsOfferWhatTheModelHasAndShowItsState) {
+  App();
+  auto mouse = std::make_shared<sim::VirtualMouse>();
+  const std::vector<sim::ModelStatus> models = mouse->Models();
+  std::int32_t wireless = 0, wired_only = 0;
+  for (const sim::ModelStatus& m : models) {
+    if (m.has_cable && m.has_receiver && wireless == 0) wireless = m.device_type;
+    if (m.has_cable && !m.has_receiver && wired_only == 0) wired_only = m.device_type;
+  }
+  ASSERT_NE(wireless, 0);
+  ASSERT_NE(wired_only, 0);
+  VirtualDeviceWindow window(mouse, {});
+  auto button = [&](const char* what, std::int32_t type) {
+    return window.findChild<QPushButton*>(VirtualDeviceWindow::ControlName(what, type));
+  };
+  auto text = [&](const char* what, std::int32_t type) {
+    return window.findChild<QLabel*>(VirtualDeviceWindow::ControlName(what, type))->text();
+  };
+
+  // A mouse with only a cable has neither a receiver nor a switch nor a battery.
+  EXPECT_FALSE(button("receiver", wired_only)->isEnabled());
+  EXPECT_TRUE(button("power", wired_only)->isHidden());
+  EXPECT_FALSE(window.findChild<QSlider*>(VirtualDeviceWindow::ControlName("battery", wired_only))
+                   ->isEnabled());
+
+  struct Step {
+    const char* click;  // on the wireless model's card
+    bool receiver_plugged;
+    bool powered;
+    bool dpi_enabled;  // the button does something only when the mouse is reachable
+    const char* state;
+  };
+  const Step steps[] = {
+      {nullptr, false, true, false, "Not plugged in"},
+      {"receiver", true, true, true, "Connected through the receiver"},
+      {"power", true, false, false, "Receiver plugged in, mouse switched off"},
+      {"power", true, true, true, "Connected through the receiver"},
+      {"cable", true, true, true, "Connected by cable, receiver plugged in too"},
+      {"receiver", false, true, true, "Connected by cable"},
+      {"cable", false, true, false, "Not plugged in"},
+  };
+  for (const Step& step : steps) {
+    if (step.click) button(step.click, wireless)->click();
+    const auto status = mouse->Status(wireless);
+    const std::string at = step.click ? step.click : "start";
+    EXPECT_EQ(status->receiver_plugged, step.receiver_plugged) << at;
+    EXPECT_EQ(status->powered, step.powered) << at;
+    EXPECT_EQ(button("dpi", wireless)->isEnabled(), step.dpi_enabled) << at;
+    EXPECT_EQ(text("state", wireless), QString::fromUtf8(step.state)) << at;
+  }
+
+  // The DPI button steps the mouse's stage, and the card shows the new one.
+  button("cable", wireless)->click();
+  const int before = mouse->Memory(wireless)->dpi.index;
+  button("dpi", wireless)->click();
+  const auto memory = mouse->Memory(wireless);
+  EXPECT_NE(memory->dpi.index, before);
+  EXPECT_TRUE(text("stage", wireless)
+                  .startsWith(QStringLiteral("DPI stage %1 of %2")
+                                  .arg(memory->dpi.index + 1)
+                                  .arg(memory->dpi.count)));
 }
 
 // A user of its own for each test: settings, databases and the single-instance socket.
