@@ -305,7 +305,7 @@ void DeviceMainDlg::InitUI() {
   CreateControl("MPicture", ctl::kBottomBar, none, "img_area_caption.png");
   CreateControl("MText", ctl::kTitleText, none);
   CreateControl("MText", ctl::kSubtitleText, none);
-  CreateControl("MButton", ctl::kTitleLink, none);
+  CreateControl("CImageButton", ctl::kTitleLink, none, "logo.png");
   CreateControl("CImageButton", ctl::kClose, none, "sysbtn_close.png");
   CreateControl("CImageButton", ctl::kMaximize, none, "sysbtn_maximize.png");
   CreateControl("CImageButton", ctl::kMinimize, none, "sysbtn_min.png");
@@ -391,9 +391,11 @@ void DeviceMainDlg::UISize() {
   place(ctl::kMinimize, {w - 82, 10, w - 52, 40});
   place(ctl::kSettings, {w - 114, 10, w - 84, 40});
   place(ctl::kMaximize, {w - 146, 10, w - 116, 40});
-  place(ctl::kTitleText, {(w - 260) / 2, 10, (w + 260) / 2, 40});
-  place(ctl::kSubtitleText, {60, 10, 260, 40});
-  place(ctl::kTitleLink, {10, 10, 50, 40});
+  // The product line beside the logo says it all; the short title stays for the language pass
+  // but takes no room.
+  place(ctl::kTitleText, {0, 0, 0, 0});
+  place(ctl::kSubtitleText, {52, 10, 460, 40});
+  place(ctl::kTitleLink, {14, 11, 42, 39});
   place(ctl::kVersionText, {25, h - 38, 225, h - 12});
   place(ctl::kBottomText, {(w - 800) / 2, h - 38, (w + 800) / 2, h - 12});
   place(ctl::kDeviceColumn, {1, 50, 201, h - 50});
@@ -407,9 +409,10 @@ void DeviceMainDlg::UISize() {
   const double scale = h / static_cast<double>(kHeight);
   auto y = [scale](int at) { return static_cast<int>(at * scale); };
   place(ctl::kLogo, {25, 60, 175, 110});
-  place(ctl::kDeviceState, {10, y(520), 190, y(560)});
-  place(ctl::kDeviceStateHint, {10, y(560), 190, y(590)});
-  place(ctl::kBattery, {60, y(600), 140, y(630)});
+  // Connection and battery together, then the profile with its caption right above it.
+  place(ctl::kDeviceState, {14, y(530), 190, y(560)});
+  place(ctl::kBattery, {14, y(562), 120, y(588)});
+  place(ctl::kDeviceStateHint, {14, y(618), 190, y(644)});
   place(ctl::kProfileButton, {10, y(650), 190, y(690)});
 
   // Home page contents, inside the page rectangle.

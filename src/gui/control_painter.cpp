@@ -537,9 +537,11 @@ void DrawDeviceList(QPainter& p, DUI::CDeviceList& list, const QRectF&, const Co
     }
     y += 30;
     if (online && d.version != 0) {
-      const QString version = QString::number(static_cast<unsigned>(d.version), 16).toUpper();
+      // The release number as the firmware lines show it: first digit, then the last two.
+      QString version = QString::number(static_cast<unsigned>(d.version), 16).toUpper();
+      if (version.size() >= 3) version = version.left(1) + '.' + version.right(2);
       const QString text =
-          version_label.isEmpty() ? QStringLiteral("v") + version : version_label + ' ' + version;
+          version_label.isEmpty() ? QStringLiteral("V") + version : version_label + QStringLiteral(" V") + version;
       DrawText(p, QRectF(card.left() + 16, y, card.width() - 32, 20), text, UiFont(12),
                T().text_muted, Qt::AlignLeft | Qt::AlignVCenter);
     }

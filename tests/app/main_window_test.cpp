@@ -356,7 +356,7 @@ TEST_F(MainFrameTest, LayoutFollowsTheWindowSize) {
   for (const Case& c :
        {Case{ctl::kTitleBar, {1, 1, 1299, 50}}, Case{ctl::kBottomBar, {1, 738, 1299, 787}},
         Case{ctl::kClose, {1250, 10, 1280, 40}}, Case{ctl::kMinimize, {1218, 10, 1248, 40}},
-        Case{ctl::kSettings, {1186, 10, 1216, 40}}, Case{ctl::kTitleText, {520, 10, 780, 40}},
+        Case{ctl::kSettings, {1186, 10, 1216, 40}}, Case{ctl::kSubtitleText, {52, 10, 460, 40}},
         Case{ctl::kVersionText, {25, 750, 225, 776}}, Case{ctl::kBottomText, {250, 750, 1050, 776}},
         Case{ctl::kDeviceColumn, {1, 50, 201, 738}}, Case{ctl::kTabBar, {1, 120, 191, 480}},
         Case{ctl::kPageArea, {200, 80, 1280, 738}}})
