@@ -21,6 +21,7 @@
 #include "i18n/language_text.h"
 #include "platform/app_context.h"
 #include "platform/ctx_test_util.h"
+#include "platform/folders.h"
 #include "protocol/commands.h"
 #include "sim/sim_model.h"
 #include "sim/virtual_mouse.h"
@@ -165,10 +166,9 @@ class RecordingSink : public PageSink {
   std::vector<std::string> models;
 };
 
-// The program folder of the tests: the build's bin folder, which holds the shipped data.
-inline std::string ProgramFolder() {
-  return std::filesystem::current_path().string() + "/";
-}
+// The program folder of the tests: the build's bin folder beside the test binary, which holds
+// the shipped data, wherever the test is started from.
+inline std::string ProgramFolder() { return ::qv::ProgramFolder(); }
 
 class MainWindowTest : public ::testing::Test {
  protected:
