@@ -435,11 +435,11 @@ void DeviceMainDlg::UISize() {
   place(ctl::kReceiverUpdateStatus,
         {pages.left + 420, pages.top + 120, pages.left + 700, pages.top + 150});
   place(ctl::kMouseFirmwareButton,
-        {pages.left + 720, pages.top + 80, pages.left + 860, pages.top + 110});
+        {pages.left + 720, pages.top + 80, pages.left + 940, pages.top + 110});
   place(ctl::kReceiverFirmwareButton,
-        {pages.left + 720, pages.top + 120, pages.left + 860, pages.top + 150});
+        {pages.left + 720, pages.top + 120, pages.left + 940, pages.top + 150});
   place(ctl::kFactoryResetButton,
-        {pages.left + 720, pages.top + 170, pages.left + 860, pages.top + 200});
+        {pages.left + 720, pages.top + 170, pages.left + 940, pages.top + 200});
 
   if (auto* maximize = GetControl(ctl::kMaximize))
     maximize->SetImage(IsZoomed() ? "sysbtn_restore.png" : "sysbtn_maximize.png");
