@@ -20,6 +20,7 @@
 #include "app/device_main_dlg.h"
 #include "catalog/catalogue.h"
 #include "platform/app_context.h"
+#include "platform/folders.h"
 #include "sim/sim_model.h"
 #include "sim/virtual_mouse.h"
 #include "store/config_store.h"
@@ -70,7 +71,7 @@ class Rig {
   Rig() {
     std::string pattern = (std::filesystem::temp_directory_path() / "qvbench.XXXXXX").string();
     if (char* made = ::mkdtemp(pattern.data())) home_ = made;
-    const std::string program = std::filesystem::current_path().string() + "/";
+    const std::string program = ProgramFolder();  // the bin folder with the shipped data
     AppContext& context = AppContext::Get();
     context.Reset();
     context.SetApplicationName("Quorvex");
