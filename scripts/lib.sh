@@ -8,7 +8,7 @@ QV_PACKAGES=(
   cmake ninja-build g++ clang pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libhidapi-dev libudev-dev zlib1g-dev libminizip-dev libcurl4-openssl-dev
-  qt6-base-dev libqt6svg6-dev qt6-svg-dev libgl-dev
+  qt6-base-dev qt6-svg-dev libgl-dev
   xvfb xauth fonts-open-sans
 )
 
