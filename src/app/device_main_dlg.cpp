@@ -550,6 +550,20 @@ void DeviceMainDlg::SelectTab(int index) {
 }
 
 void DeviceMainDlg::OnSettingsButton() {
+  // The settings page hides the tab bar, so the same button takes the user back to the page
+  // they came from.
+  if (DUI::MControl* settings = GetControl(ctl::kSettingsPage); settings && settings->IsVisible()) {
+    settings->SetVisible(false);
+    for (int id : {ctl::kTitleText, ctl::kSubtitleText})
+      if (DUI::MControl* c = GetControl(id)) c->SetVisible(true);
+    const int tab = state_.current_tab();
+    if (DUI::MControl* column = GetControl(ctl::kDeviceColumn)) column->SetVisible(tab != 1);
+    if (DUI::MControl* home = GetControl(ctl::kPageBase + 1)) home->SetVisible(tab == 1);
+    const bool pages = state_.pages_shown();
+    if (DUI::MControl* tabs = GetControl(ctl::kTabBar)) tabs->SetVisible(pages);
+    if (DUI::MControl* area = GetControl(ctl::kPageArea)) area->SetVisible(pages);
+    return;
+  }
   for (int id : {ctl::kDeviceColumn, ctl::kTabBar, ctl::kPageArea, ctl::kPageBase + 1,
                  ctl::kTitleText, ctl::kSubtitleText})
     if (DUI::MControl* c = GetControl(id)) c->SetVisible(false);

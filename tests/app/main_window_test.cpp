@@ -127,6 +127,15 @@ TEST_F(MainFrameTest, TabsSwitchPagesAndLeaveTheSettingsPage) {
   EXPECT_FALSE(Shown(ctl::kTabBar));
   EXPECT_FALSE(Shown(ctl::kPageArea));
 
+  ASSERT_TRUE(window_->Click(ctl::kSettings));  // the same button leads back
+  EXPECT_FALSE(Shown(ctl::kSettingsPage));
+  EXPECT_TRUE(Shown(ctl::kTabBar));
+  EXPECT_TRUE(Shown(ctl::kPageArea));
+  EXPECT_TRUE(Shown(ctl::kDeviceColumn));
+  EXPECT_EQ(window_->CurrentTabId(), 3);
+  ASSERT_TRUE(window_->Click(ctl::kSettings));
+  ASSERT_TRUE(Shown(ctl::kSettingsPage));
+
   window_->SelectTab(0);  // a tab chosen while the settings page shows
   EXPECT_EQ(window_->CurrentTabId(), 1);
   EXPECT_FALSE(Shown(ctl::kSettingsPage));
