@@ -26,13 +26,8 @@ const char* OnlineName(std::int32_t state) {
   }
 }
 
-// "no supported mouse found" with a hint when a receiver is there but its mouse is silent.
 int NoDevice(Session& s, std::ostream& err) {
-  if (s.UnidentifiedCount() > 0)
-    Error(err, "no supported mouse answered; a receiver is plugged in but its mouse does not "
-               "answer (is it switched on?)");
-  else
-    Error(err, "no supported mouse found");
+  Error(err, s.NoDeviceMessage());
   return kExitNoDevice;
 }
 

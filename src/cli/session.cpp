@@ -1,4 +1,5 @@
 #include "cli/session.h"
+#include "cli/sim_scenario.h"
 
 #include <algorithm>
 #include <chrono>
@@ -65,37 +66,10 @@ bool Session::Open(const std::string& program_folder) {
         PrintError(err_, "ignoring unreadable virtual mouse memory in " + options_.sim_state);
       }
     }
-    std::vector<SimDevice> devices = options_.sim_devices;
-    if (devices.empty()) {
-      // The first model with both a cable and a receiver, used through its receiver.
-      for (const sim::ModelStatus& m : sim_->Models()) {
-        if (m.has_cable && m.has_receiver) {
-          devices.push_back({m.device_type, SimAttach::kReceiver});
-          break;
-        }
-      }
-      if (devices.empty() && !sim_->Models().empty())
-        devices.push_back({sim_->Models().front().device_type, SimAttach::kWired});
-    }
-    for (const SimDevice& d : devices) {
-      const auto status = sim_->Status(d.device_type);
-      if (!status) {
-        PrintError(err_, "--simulate: no model of device type " + std::to_string(d.device_type) +
-                             " in the catalogue");
-        return false;
-      }
-      bool ok = true;
-      if (d.attach == SimAttach::kWired) {
-        ok = sim_->PlugCable(d.device_type, true);
-      } else {
-        ok = sim_->SetPowered(d.device_type, d.attach == SimAttach::kReceiver) &&
-             sim_->PlugReceiver(d.device_type, true);
-      }
-      if (!ok) {
-        PrintError(err_, "--simulate: " + status->name + " has no " +
-                             (d.attach == SimAttach::kWired ? "cable" : "receiver"));
-        return false;
-      }
+    std::string error;
+    if (!ApplySimScenario(*sim_, options_.sim_devices, error)) {
+      PrintError(err_, error);
+      return false;
     }
     backend = sim_;
   } else {
@@ -135,6 +109,12 @@ std::int32_t Session::ChooseCurrent() {
 std::string Session::ModelName(std::int32_t type) const {
   if (const ModelEntry* m = catalogue_.FindModel(type)) return m->name;
   return "device type " + std::to_string(type);
+}
+
+std::string Session::NoDeviceMessage() const {
+  return UnidentifiedCount() > 0 ? "no supported mouse answered; a receiver is plugged in but its "
+                                   "mouse does not answer (is it switched on?)"
+                                 : "no supported mouse found";
 }
 
 std::size_t Session::UnidentifiedCount() const {
@@ -231,10 +211,7 @@ bool Session::PrepareDevice(int& status) {
   status = 1;
   const std::int32_t type = ChooseCurrent();
   if (type == 0) {
-    PrintError(err_, UnidentifiedCount() > 0
-                         ? "no supported mouse answered; a receiver is plugged in but its mouse "
-                           "does not answer (is it switched on?)"
-                         : "no supported mouse found");
+    PrintError(err_, NoDeviceMessage());
     return false;
   }
   StartupOptions options;

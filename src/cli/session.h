@@ -61,6 +61,8 @@ class Session {
   // Interfaces that answered nothing to the information command (a mouse switched off
   // behind its receiver, for one).
   std::size_t UnidentifiedCount() const;
+  // One line for "nothing to talk to", with a hint when a receiver's mouse is silent.
+  std::string NoDeviceMessage() const;
 
  private:
   void Scan();

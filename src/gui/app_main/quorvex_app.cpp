@@ -13,6 +13,7 @@
 
 #include "app/window_constants.h"
 #include "catalog/catalogue.h"
+#include "cli/sim_scenario.h"
 #include "gui/app_main/screenshot_tour.h"
 #include "gui/theme.h"
 #include "i18n/language_text.h"
@@ -179,36 +180,7 @@ bool QuorvexApp::PlugSimulatedDevices(std::string& error) {
   if (!state.empty() && !mouse.LoadState(state) && FileExists(state))
     PrintError("ignoring unreadable virtual mouse memory in " + state);
 
-  std::vector<cli::SimDevice> devices = command_line_.sim_devices;
-  if (devices.empty()) {
-    // The first model with both a cable and a receiver, through its receiver, as quorvexctl does.
-    for (const sim::ModelStatus& m : mouse.Models()) {
-      if (m.has_cable && m.has_receiver) {
-        devices.push_back({m.device_type, cli::SimAttach::kReceiver});
-        break;
-      }
-    }
-    if (devices.empty() && !mouse.Models().empty())
-      devices.push_back({mouse.Models().front().device_type, cli::SimAttach::kWired});
-  }
-  for (const cli::SimDevice& d : devices) {
-    const auto status = mouse.Status(d.device_type);
-    if (!status) {
-      error = "--simulate: no model of device type " + std::to_string(d.device_type) +
-              " in the catalogue";
-      return false;
-    }
-    const bool wired = d.attach == cli::SimAttach::kWired;
-    const bool ok = wired
-                        ? mouse.PlugCable(d.device_type, true)
-                        : mouse.SetPowered(d.device_type, d.attach == cli::SimAttach::kReceiver) &&
-                              mouse.PlugReceiver(d.device_type, true);
-    if (!ok) {
-      error = "--simulate: " + status->name + " has no " + (wired ? "cable" : "receiver");
-      return false;
-    }
-  }
-  return true;
+  return cli::ApplySimScenario(mouse, command_line_.sim_devices, error);
 }
 
 int QuorvexApp::Run() {
