@@ -9,6 +9,7 @@
 #include "app/ui_message_box.h"
 #include "i18n/language_text.h"
 #include "platform/app_context.h"
+#include "pages/profiles/profile_list.h"
 #include "profiles/profile_manager.h"
 
 extern char** environ;

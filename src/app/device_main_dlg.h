@@ -19,14 +19,14 @@
 #include <vector>
 
 #include "app/device_events.h"
-#include "app/device_task.h"
+#include "core/app_codes.h"
 #include "app/device_worker.h"
 #include "app/feature_hooks.h"
 #include "app/save_wait_dlg.h"
 #include "app/task_queue.h"
 #include "app/tray_icon.h"
-#include "app/ui/dui.h"
-#include "app/window_constants.h"
+#include "ui/dui.h"
+#include "core/app_codes.h"
 #include "catalog/catalogue.h"
 #include "core/device_context.h"
 #include "core/device_main_def.h"

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "app/device_task.h"
+#include "core/app_codes.h"
 
 namespace qv {
 

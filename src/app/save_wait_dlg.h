@@ -2,7 +2,7 @@
 // The "saving" popup shown for two seconds after a page stores a setting. It is not tied to
 // the end of the device task: the setting is already stored when it shows.
 
-#include "app/ui/dui.h"
+#include "ui/dui.h"
 
 namespace qv {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/ui/manager.h"
+#include "ui/manager.h"
 #include "catalog/catalogue.h"
 #include "platform/settings_store.h"
 

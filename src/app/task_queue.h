@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/device_task.h"
+#include "core/app_codes.h"
 
 namespace qv {
 

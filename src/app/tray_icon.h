@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-#include "app/ui/ui_types.h"
+#include "ui/ui_types.h"
 
 namespace qv {
 

@@ -1,6 +1,6 @@
 #include "app/ui_message_box.h"
 
-#include "app/window_constants.h"
+#include "core/app_codes.h"
 #include "i18n/language_text.h"
 
 namespace qv {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/ui/dui.h"
+#include "ui/dui.h"
 
 namespace qv {
 

@@ -103,7 +103,7 @@ class Runner {
       case kTaskReportRate: return performance::SendReportRate(ctx_);
       case kTaskLiftOffSensor: return performance::SendLiftOffAndSensor(ctx_);
       case kTaskPower: return performance::SendPowerOptions(ctx_);
-      case kTaskSendProfile: return performance::SendAllPerformance(ctx_);
+      case task::kProfileSwitch: return performance::SendAllPerformance(ctx_);
       default: return true;
     }
   }

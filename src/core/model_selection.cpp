@@ -80,14 +80,13 @@ ModelSelection SelectModel(DeviceContext& context) {
   return SelectModel(context, context.app.ReadSetting("DeviceType"));
 }
 
-bool ApplyFactoryValues(DeviceContext& context, bool dpi_only) {
+bool ApplyFactoryValues(DeviceContext& context, std::int32_t profile, bool dpi_only) {
   const std::string model_file = context.state.model().model_file;
   if (model_file.empty()) return false;
   const DeviceDescription d = ReadDeviceDescription(DescriptionPath(context.app.program_folder(), model_file));
   if (!d.loaded) return false;
 
   ConfigStore& store = context.store;
-  const std::int32_t profile = context.profile();
   // The stored values of one profile change together, not interleaved with another writer.
   auto lock = store.Lock();
   const FactoryValues& f = d.factory;

@@ -2,7 +2,7 @@
 // Switching to a model and loading its factory values.
 //
 // SelectModel opens the model's database and loads its description file into the shared state;
-// ApplyFactoryValues writes the description's factory values into the current profile. Both run
+// ApplyFactoryValues writes the description's factory values into a profile. Both run
 // on the device worker (model switch after a scan, DPI reset) and on the UI thread (device
 // picked on the home page). The window's controls are reached through the context's PageSink.
 
@@ -32,12 +32,12 @@ ModelSelection SelectModel(DeviceContext& context, std::int32_t device_type);
 // The same for the device type remembered in the settings (DeviceType, 0 when absent).
 ModelSelection SelectModel(DeviceContext& context);
 
-// Writes the selected model's factory values into the current profile with SetConfigValue:
+// Writes the selected model's factory values into `profile` with SetConfigValue:
 // DPI stage index, count and flag, and each stage's value and colour present in the file; and,
 // unless dpi_only, report rate (both report-rate keys and the rate capability of the state),
 // sleep, wake, lights-off, lift-off and response-time values. A missing element leaves its keys
 // unchanged. False when no model is selected or its description cannot be read (nothing is
 // written then).
-bool ApplyFactoryValues(DeviceContext& context, bool dpi_only);
+bool ApplyFactoryValues(DeviceContext& context, std::int32_t profile, bool dpi_only);
 
 }  // namespace qv

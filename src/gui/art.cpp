@@ -15,7 +15,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "app/ui/manager.h"
+#include "ui/manager.h"
 #include "gui/theme.h"
 
 namespace qv::gui {

@@ -6,7 +6,7 @@
 #include <QRectF>
 #include <vector>
 
-#include "app/ui/dui.h"
+#include "ui/dui.h"
 
 class QPainter;
 

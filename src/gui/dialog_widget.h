@@ -9,7 +9,7 @@
 #include <map>
 #include <memory>
 
-#include "app/ui/dui.h"
+#include "ui/dui.h"
 #include "gui/control_painter.h"
 
 class QLineEdit;

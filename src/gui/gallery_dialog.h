@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ui/dui.h"
+#include "ui/dui.h"
 
 namespace qv::gui {
 

@@ -1,7 +1,7 @@
 // Qt key events to the Windows virtual-key codes the stored key data uses.
 #pragma once
 
-#include "app/ui/window.h"
+#include "ui/window.h"
 
 class QKeyEvent;
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/ui/modal_host.h"
+#include "ui/modal_host.h"
 
 namespace qv::gui {
 

@@ -8,7 +8,7 @@
 #include <map>
 #include <mutex>
 
-#include "app/ui/dui.h"
+#include "ui/dui.h"
 
 class QApplication;
 class QEventLoop;

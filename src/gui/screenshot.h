@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/ui/window.h"
+#include "ui/window.h"
 
 class QWidget;
 

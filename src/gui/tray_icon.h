@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/ui/menu_wnd.h"
+#include "ui/menu_wnd.h"
 
 class QIcon;
 class QSystemTrayIcon;

@@ -105,7 +105,7 @@ bool SendAllPerformance(DeviceContext& context) {
 }
 
 bool ResetDpiStages(DeviceContext& context) {
-  const bool defaults = ApplyFactoryValues(context, /*dpi_only=*/true);
+  const bool defaults = ApplyFactoryValues(context, context.profile(), /*dpi_only=*/true);
   context.pages.RefreshDpiPage();
   bool ok = SendDpiStages(context);
   ok = SendDpiColours(context) && ok;

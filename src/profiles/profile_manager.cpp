@@ -3,23 +3,17 @@
 #include <mutex>
 #include <optional>
 
-#include "app/ui/dui.h"
 #include "core/model_selection.h"
 #include "i18n/language_text.h"
-#include "profiles/profile_dlg.h"
 #include "store/config_store.h"
 
 namespace qv {
 
 namespace {
 
-constexpr int kNoMouseTextId = 576;
-constexpr int kNoMouseCaptionId = 57;
 // Profiles whose assignments and light settings the factory reset clears: the four of a new
 // database and one more, for databases that gained a fifth.
 constexpr std::int32_t kResetProfileLast = 5;
-// WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN
-constexpr std::uint32_t kPopupStyle = 0x96000000u;
 
 bool ProfileExists(ConfigStore& store, std::int32_t profile) {
   std::string name;
@@ -77,8 +71,7 @@ int InitProfiles(DeviceContext& context) {
         // new row's id is not k.
         if (id <= 0) continue;
         ++created;
-        context.state.set_current_profile(id);
-        ApplyFactoryValues(context, false);
+        ApplyFactoryValues(context, id, false);
       }
       if (created > 0) store.SetActiveProfile(1);
     }
@@ -112,7 +105,7 @@ bool SwitchProfile(DeviceContext& context, std::int32_t profile) {
   context.state.set_current_profile(profile);
   const bool stored = context.store.SetActiveProfile(profile);
   ShowProfileName(context);
-  context.QueueTask(kTaskSendProfile);
+  context.QueueTask(task::kProfileSwitch);
   return stored;
 }
 
@@ -161,36 +154,10 @@ void ShowProfileName(DeviceContext& context) {
   context.pages.RefreshProfileList();
 }
 
-void ShowProfileName(DeviceContext& context, DUI::MControlFont& label) {
-  label.SetTitle(ProfileDisplayNameOf(context, context.profile()));
-}
-
 bool OnProfileCommand(DeviceContext& context, int command, std::int32_t profile) {
   if (command != kProfileSwitch) return false;
   SwitchProfile(context, profile);
   return true;
-}
-
-int ShowProfileList(DeviceContext& context, DUI::MWindow& main_window, const DUI::MControl& label) {
-  if (!context.state.device_present()) {
-    DUI::MessageBoxRequest request;
-    request.owner = &main_window;
-    request.kind = 0;
-    request.caption = LookupText(kNoMouseCaptionId);
-    request.text = LookupText(kNoMouseTextId);
-    DUI::Manager::Host().MessageBox(request);
-    return 0;
-  }
-  // Drops up from the label: same left and right edges, bottom 5 pixels above its top.
-  const DUI::Rect at = label.GetRect();
-  const DUI::Point top_left = main_window.ClientToScreen(DUI::Point{at.left, at.top});
-  const int bottom = top_left.y - 5;
-  const DUI::Rect rect{top_left.x, bottom - ProfileDlg::kHeight, top_left.x + at.Width(), bottom};
-  ProfileDlg dialog(context.store, context.profile(), &main_window);
-  dialog.Create(&main_window, "ProfileDlg", kPopupStyle, 0, rect);
-  const int result = dialog.ShowModal(DUI::kSwShow);
-  dialog.DestroyWindow();
-  return result;
 }
 
 void ResetProfilesToFactory(DeviceContext& context) {
@@ -204,10 +171,7 @@ void ResetProfilesToFactory(DeviceContext& context) {
     WriteBatch batch(store);
     std::vector<ProfileRecord> profiles;
     store.LoadProfiles(profiles);
-    for (const ProfileRecord& p : profiles) {
-      context.state.set_current_profile(p.profile);
-      ApplyFactoryValues(context, false);
-    }
+    for (const ProfileRecord& p : profiles) ApplyFactoryValues(context, p.profile, false);
     // Profile 1 is what the reset mouse now holds; it becomes active as well as current so
     // the label, the pages and the next start of the program all agree on it.
     context.state.set_current_profile(1);
@@ -220,7 +184,7 @@ void ResetProfilesToFactory(DeviceContext& context) {
   if (light) context.pages.RefreshLightPage();  // recreates the default light rows of profile 1
   context.pages.RefreshKeyPage();
   context.pages.RefreshMacroPage();
-  ApplyFactoryValues(context, false);
+  ApplyFactoryValues(context, 1, false);
   context.pages.RefreshDpiPage();
   context.pages.RefreshPerformancePage();
   ShowProfileName(context);

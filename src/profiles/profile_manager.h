@@ -1,31 +1,24 @@
 #pragma once
-// Profiles of the selected model: creating the first four, listing, switching, renaming, the
-// profile name label and the profile list dialog, and the profile side of the factory reset.
+// Profiles of the selected model: creating the first four, listing, switching, renaming, and
+// the profile side of the factory reset. The profile list dialog and the name label are the
+// profile page's (pages/profiles).
 //
 // Everything works on a DeviceContext, so the main window, its device worker, quorvexctl and
 // the tests share the same code. The current profile lives in DeviceMainDef; the stored
 // "active" flag (status 1) is what the next start of the program picks up. The name label is
-// refreshed through PageSink::RefreshProfileList, which the main window implements with
-// ShowProfileName(context, label).
+// refreshed through PageSink::RefreshProfileList.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/app_codes.h"
 #include "core/device_context.h"
 #include "profiles/profile_names.h"
 
-namespace DUI {
-class MControlFont;
-class MControl;
-class MWindow;
-}  // namespace DUI
-
 namespace qv {
 
-// Device task that reloads the pages and sends every setting of the current profile.
-constexpr std::int32_t kTaskSendProfile = 5;
 // Number of profiles a new model's database starts with.
 constexpr int kInitialProfileCount = 4;
 
@@ -70,18 +63,18 @@ std::string ProfileDisplayNameOf(DeviceContext& context, std::int32_t profile);
 
 // Asks the pages to show the current profile's name again.
 void ShowProfileName(DeviceContext& context);
-// Sets `label` to the current profile's display name: what the main window's sink does.
-void ShowProfileName(DeviceContext& context, DUI::MControlFont& label);
 
-// Handles the main window's profile message (kProfileCommandMessage). Switches for
+// What the profile list asks of the main window (kMsgProfileResult, wparam).
+enum ProfileCommand : int {
+  kProfileSwitch = 0,
+  kProfileImport = 1,
+  kProfileExport = 2,
+};
+
+// Handles the main window's profile message (kMsgProfileResult). Switches for
 // kProfileSwitch and returns true; import and export belong to the exchange file and are
 // left to the caller (false).
 bool OnProfileCommand(DeviceContext& context, int command, std::int32_t profile);
-
-// Opens the profile list above `label` (a control of `main_window`) and runs it modally. With
-// no mouse present it shows the "connect your mouse" message instead. Returns the result of
-// the modal run, or 0 when the message was shown.
-int ShowProfileList(DeviceContext& context, DUI::MWindow& main_window, const DUI::MControl& label);
 
 // The profile side of the factory reset, after the mouse has been reset: every profile gets
 // the model's factory values, profile 1 becomes current and active, the button assignments

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/device_main_dlg.h"
-#include "app/ui/ui_test_support.h"
+#include "support/ui_test_support.h"
 #include "catalog/catalogue.h"
 #include "i18n/language_text.h"
 #include "platform/app_context.h"

@@ -6,7 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "app/ui/manager.h"
+#include "ui/manager.h"
 #include "platform/ctx_test_util.h"
 #include "platform/settings_store.h"
 

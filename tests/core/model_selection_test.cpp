@@ -214,7 +214,7 @@ TEST_F(ModelSelectionTest, FactoryValuesOfTheShippedFile) {
   ASSERT_TRUE(SelectModel(context_, 120));
   NewProfile();
   ASSERT_TRUE(store_.SetConfigValue(state_.current_profile(), "sleep_light", "7"));
-  ASSERT_TRUE(ApplyFactoryValues(context_, false));
+  ASSERT_TRUE(ApplyFactoryValues(context_, context_.profile(), false));
   EXPECT_EQ(Value("dpi_index"), "1");
   EXPECT_EQ(Value("dpi_count"), "6");
   EXPECT_EQ(Value("dpi_flag"), "6");
@@ -246,7 +246,7 @@ TEST_F(ModelSelectionTest, DpiOnlyLeavesTheOtherValues) {
   </mouse_info></mouse>)");
   ASSERT_TRUE(SelectModel(context_, 120));
   NewProfile();
-  ASSERT_TRUE(ApplyFactoryValues(context_, true));
+  ASSERT_TRUE(ApplyFactoryValues(context_, context_.profile(), true));
   EXPECT_EQ(Value("dpi_index"), "2");
   EXPECT_EQ(Value("dpi_count"), "4");
   EXPECT_EQ(Value("dpi_group0_value"), "100");
@@ -262,7 +262,7 @@ TEST_F(ModelSelectionTest, DpiOnlyLeavesTheOtherValues) {
   EXPECT_EQ(Value("sleep_light"), "1");
   EXPECT_EQ(Value("liftoff_height"), "1");
 
-  ASSERT_TRUE(ApplyFactoryValues(context_, false));
+  ASSERT_TRUE(ApplyFactoryValues(context_, context_.profile(), false));
   EXPECT_EQ(Value("report_rate"), "8");
   EXPECT_EQ(Value("sleep_light"), "30");
   EXPECT_EQ(Value("liftoff_height"), "2");
@@ -271,13 +271,13 @@ TEST_F(ModelSelectionTest, DpiOnlyLeavesTheOtherValues) {
 }
 
 TEST_F(ModelSelectionTest, FactoryValuesNeedAReadableModel) {
-  EXPECT_FALSE(ApplyFactoryValues(context_, false));  // nothing selected yet
+  EXPECT_FALSE(ApplyFactoryValues(context_, context_.profile(), false));  // nothing selected yet
   UseOwnDeviceFiles();
   WriteDeviceFile("strix_pro", "<mouse><mouse_info><dpi_info dpi_count=\"2\"/></mouse_info></mouse>");
   ASSERT_TRUE(SelectModel(context_, 120));
   NewProfile();
   WriteDeviceFile("strix_pro", "<mouse><mouse_info>");  // damaged after the switch
-  EXPECT_FALSE(ApplyFactoryValues(context_, false));
+  EXPECT_FALSE(ApplyFactoryValues(context_, context_.profile(), false));
   EXPECT_EQ(Value("dpi_count"), "6");
 }
 

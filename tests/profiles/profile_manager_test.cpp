@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "profile_test_support.h"
-#include "profiles/profile_dlg.h"
 #include "profiles/profile_manager.h"
 #include "store/config_keys.h"
 
@@ -156,7 +155,7 @@ TEST_F(ProfileTest, SwitchMakesTheProfileCurrentAndActiveAndSendsItsSettings) {
     EXPECT_TRUE(list[static_cast<std::size_t>(target - 1)].current);
   }
   EXPECT_THAT(tasks_,
-              ElementsAre(kTaskSendProfile, kTaskSendProfile, kTaskSendProfile, kTaskSendProfile));
+              ElementsAre(task::kProfileSwitch, task::kProfileSwitch, task::kProfileSwitch, task::kProfileSwitch));
   EXPECT_EQ(sink_.Count("profile"), 4);
 }
 
@@ -182,7 +181,7 @@ TEST_F(ProfileTest, ProfileCommandSwitchesOnlyForTheSwitchCommand) {
   EXPECT_TRUE(tasks_.empty());
   EXPECT_TRUE(OnProfileCommand(context_, kProfileSwitch, 3));
   EXPECT_EQ(state_.current_profile(), 3);
-  EXPECT_THAT(tasks_, ElementsAre(kTaskSendProfile));
+  EXPECT_THAT(tasks_, ElementsAre(task::kProfileSwitch));
 }
 
 TEST_F(ProfileTest, RenameStoresUtf8NamesExactly) {
@@ -235,15 +234,6 @@ TEST_F(ProfileTest, RenamingTheCurrentProfileRefreshesTheLabel) {
   EXPECT_EQ(sink_.Count("profile"), 0);
   ASSERT_EQ(RenameProfile(context_, 1, "Mine"), RenameResult::kOk);
   EXPECT_EQ(sink_.Count("profile"), 1);
-
-  DUI::MDialog window;
-  auto* label = window.CreateControlAs<DUI::MButton>("MButton", 45, {20, 600, 190, 640});
-  ASSERT_NE(label, nullptr);
-  ShowProfileName(context_, *label);
-  EXPECT_EQ(label->GetTitle(), "Mine");
-  ASSERT_TRUE(SwitchProfile(context_, 2));
-  ShowProfileName(context_, *label);
-  EXPECT_EQ(label->GetTitle(), "Profile 2");
 }
 
 TEST_F(ProfileTest, FactoryResetRestoresEveryProfileAndClearsAssignmentsAndLights) {

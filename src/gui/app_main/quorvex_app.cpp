@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/window_constants.h"
+#include "core/app_codes.h"
 #include "catalog/catalogue.h"
 #include "cli/sim_scenario.h"
 #include "gui/app_main/screenshot_tour.h"

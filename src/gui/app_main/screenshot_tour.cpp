@@ -6,12 +6,12 @@
 #include <cstdio>
 
 #include "app/ui_message_box.h"
-#include "app/window_constants.h"
+#include "core/app_codes.h"
 #include "gui/app_main/quorvex_app.h"
 #include "gui/renderer.h"
 #include "gui/screenshot.h"
 #include "i18n/language_text.h"
-#include "profiles/profile_dlg.h"
+#include "pages/profiles/profile_dlg.h"
 #include "sim/virtual_mouse.h"
 
 namespace qv::gui {

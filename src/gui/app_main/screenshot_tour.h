@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ui/window.h"
+#include "ui/window.h"
 
 class QWidget;
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "app/ui/manager.h"
+#include "ui/manager.h"
 
 namespace DUI::detail {
 

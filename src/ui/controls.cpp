@@ -1,10 +1,10 @@
-#include "app/ui/controls.h"
+#include "ui/controls.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "app/ui/model_lock.h"
-#include "app/ui/window.h"
+#include "ui/model_lock.h"
+#include "ui/window.h"
 
 namespace DUI {
 namespace {

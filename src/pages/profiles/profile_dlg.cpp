@@ -1,8 +1,9 @@
-#include "profiles/profile_dlg.h"
+#include "pages/profiles/profile_dlg.h"
 
 #include <string>
 #include <vector>
 
+#include "core/app_codes.h"
 #include "i18n/language_text.h"
 #include "profiles/profile_names.h"
 #include "store/config_store.h"
@@ -149,7 +150,7 @@ void ProfileDlg::CloseDialog() {
 }
 
 void ProfileDlg::Post(ProfileCommand command, std::int32_t profile) {
-  if (target_ != nullptr) target_->PostMessage(kProfileCommandMessage, command, profile);
+  if (target_ != nullptr) target_->PostMessage(kMsgProfileResult, command, profile);
 }
 
 }  // namespace qv

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ui/manager.h"
-#include "app/ui/ui_types.h"
+#include "ui/manager.h"
+#include "ui/ui_types.h"
 
 namespace DUI {
 
@@ -402,4 +402,4 @@ class MPalette : public MControl {
 
 }  // namespace DUI
 
-#include "app/ui/list_controls.h"
+#include "ui/list_controls.h"

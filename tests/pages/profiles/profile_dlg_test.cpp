@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "app/ui/ui_test_support.h"
-#include "profile_test_support.h"
-#include "profiles/profile_dlg.h"
+#include "support/ui_test_support.h"
+#include "profiles/profile_test_support.h"
+#include "pages/profiles/profile_dlg.h"
+#include "pages/profiles/profile_list.h"
 #include "profiles/profile_manager.h"
 
 namespace qv::test {
@@ -17,7 +18,7 @@ using ::testing::ElementsAre;
 using Message = RecordingDialog::Message;
 
 Message Command(int command, int profile) {
-  return Message{kProfileCommandMessage, command, profile};
+  return Message{kMsgProfileResult, command, profile};
 }
 
 class ProfileDlgTest : public ProfileTest {
@@ -104,7 +105,7 @@ TEST_F(ProfileDlgTest, ChoosingAProfilePostsTheSwitchWhichTheWindowCarriesOut) {
   }
   EXPECT_EQ(state_.current_profile(), 4);
   EXPECT_EQ(store_.GetActiveProfile(), 4);
-  EXPECT_THAT(tasks_, ElementsAre(kTaskSendProfile));
+  EXPECT_THAT(tasks_, ElementsAre(task::kProfileSwitch));
 }
 
 TEST_F(ProfileDlgTest, RenamingInPlaceThenLeavingTheListSwitchesToTheRenamedProfile) {
@@ -186,6 +187,20 @@ TEST_F(ProfileDlgTest, WithNoCurrentProfileInTheListTheButtonsOnlyClose) {
     EXPECT_TRUE(static_cast<ProfileDlg&>(w).Click(ProfileDlg::kImportButtonId));
   });
   EXPECT_TRUE(main_.messages.empty());
+}
+
+TEST_F(ProfileTest, LabelShowsTheCurrentProfileName) {
+  Select();
+  ASSERT_EQ(InitProfiles(context_), 4);
+  ASSERT_EQ(RenameProfile(context_, 1, "Mine"), RenameResult::kOk);
+  DUI::MDialog window;
+  auto* label = window.CreateControlAs<DUI::MButton>("MButton", 45, {20, 600, 190, 640});
+  ASSERT_NE(label, nullptr);
+  ShowProfileName(context_, *label);
+  EXPECT_EQ(label->GetTitle(), "Mine");
+  ASSERT_TRUE(SwitchProfile(context_, 2));
+  ShowProfileName(context_, *label);
+  EXPECT_EQ(label->GetTitle(), "Profile 2");
 }
 
 }  // namespace

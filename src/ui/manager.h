@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ui/ui_types.h"
+#include "ui/ui_types.h"
 
 namespace DUI {
 

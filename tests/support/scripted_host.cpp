@@ -1,8 +1,8 @@
-#include "app/ui/modal_host.h"
+#include "support/scripted_host.h"
 
 #include <utility>
 
-#include "app/ui/window.h"
+#include "ui/window.h"
 
 namespace DUI {
 

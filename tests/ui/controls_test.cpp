@@ -1,8 +1,8 @@
 // Per-class state of the controls whose behaviour is more than storing a value.
 #include <gtest/gtest.h>
 
-#include "app/ui/dui.h"
-#include "ui_test_support.h"
+#include "ui/dui.h"
+#include "support/ui_test_support.h"
 
 namespace {
 

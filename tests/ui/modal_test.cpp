@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "app/ui/dui.h"
-#include "ui_test_support.h"
+#include "ui/dui.h"
+#include "support/ui_test_support.h"
 
 namespace {
 

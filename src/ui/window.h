@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/ui/controls.h"
-#include "app/ui/manager.h"
-#include "app/ui/ui_types.h"
+#include "ui/controls.h"
+#include "ui/manager.h"
+#include "ui/ui_types.h"
 
 namespace DUI {
 

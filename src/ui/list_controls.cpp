@@ -1,10 +1,10 @@
-#include "app/ui/list_controls.h"
+#include "ui/list_controls.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "app/ui/model_lock.h"
-#include "app/ui/window.h"
+#include "ui/model_lock.h"
+#include "ui/window.h"
 
 namespace DUI {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ui/modal_host.h"
-#include "app/ui/ui_types.h"
+#include "ui/modal_host.h"
+#include "ui/ui_types.h"
 
 namespace DUI {
 

@@ -1,11 +1,11 @@
-#include "app/ui/window.h"
+#include "ui/window.h"
 
 #include <atomic>
 #include <functional>
 #include <utility>
 
-#include "app/ui/modal_host.h"
-#include "app/ui/model_lock.h"
+#include "ui/modal_host.h"
+#include "ui/model_lock.h"
 
 namespace DUI {
 namespace {

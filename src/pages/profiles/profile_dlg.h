@@ -2,25 +2,17 @@
 // The profile list that drops up from the main window's profile label: pick a profile to
 // switch to it, rename one in place, or import into / export the selected profile. The dialog
 // itself changes nothing but names; every other choice is posted to the main window as
-// kProfileCommandMessage (wparam: a ProfileCommand, lparam: the profile id), which the window
+// kMsgProfileResult (wparam: a ProfileCommand, lparam: the profile id), which the window
 // handles after the dialog has closed.
 
 #include <cstdint>
 
-#include "app/ui/dui.h"
+#include "profiles/profile_manager.h"
+#include "ui/dui.h"
 
 namespace qv {
 
 class ConfigStore;
-
-// Window message carrying a profile command to the main window.
-constexpr unsigned kProfileCommandMessage = 1705;
-
-enum ProfileCommand : int {
-  kProfileSwitch = 0,
-  kProfileImport = 1,
-  kProfileExport = 2,
-};
 
 class ProfileDlg : public DUI::MDialog {
  public:

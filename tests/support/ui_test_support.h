@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ui/dui.h"
+#include "support/scripted_host.h"
+#include "ui/dui.h"
 
 namespace qv::test {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ui/controls.h"
+#include "ui/controls.h"
 
 namespace DUI {
 

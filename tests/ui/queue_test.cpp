@@ -10,8 +10,8 @@
 #include <variant>
 #include <vector>
 
-#include "app/ui/dui.h"
-#include "ui_test_support.h"
+#include "ui/dui.h"
+#include "support/ui_test_support.h"
 
 namespace {
 

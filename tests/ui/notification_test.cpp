@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "app/ui/dui.h"
-#include "ui_test_support.h"
+#include "ui/dui.h"
+#include "support/ui_test_support.h"
 
 namespace {
 

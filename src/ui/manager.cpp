@@ -1,4 +1,4 @@
-#include "app/ui/manager.h"
+#include "ui/manager.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,9 +9,9 @@
 #include <variant>
 #include <vector>
 
-#include "app/ui/modal_host.h"
-#include "app/ui/model_lock.h"
-#include "app/ui/window.h"
+#include "ui/modal_host.h"
+#include "ui/model_lock.h"
+#include "ui/window.h"
 
 namespace DUI {
 namespace {

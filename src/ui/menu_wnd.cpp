@@ -1,7 +1,7 @@
-#include "app/ui/menu_wnd.h"
+#include "ui/menu_wnd.h"
 
-#include "app/ui/manager.h"
-#include "app/ui/window.h"
+#include "ui/manager.h"
+#include "ui/window.h"
 
 namespace DUI {
 
