@@ -51,7 +51,7 @@ struct Rig {
   qv::ConfigStore store;
   qv::DeviceMainDef state;
   qv::AppContext app;
-  qv::NullPageSink pages;
+  qv::NullSessionEvents pages;
   qv::DeviceContext context{state, devices, store, app, pages, nullptr, {}};
 };
 
@@ -91,7 +91,7 @@ BENCHMARK(BM_IdentifyOnly)
 void BM_SendAllPerformance(benchmark::State& s) {
   Rig rig;
   for (auto _ : s) {
-    if (!qv::performance::SendAllPerformance(rig.context)) s.SkipWithError("send failed");
+    if (!qv::performance::SendAllPerformance(rig.context, rig.context.profile())) s.SkipWithError("send failed");
   }
 }
 BENCHMARK(BM_SendAllPerformance)

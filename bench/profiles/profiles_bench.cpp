@@ -54,7 +54,7 @@ struct Setup {
   qv::DeviceMainDef state;
   qv::DeviceManager devices;
   qv::ConfigStore store;
-  qv::NullPageSink pages;
+  qv::NullSessionEvents pages;
   qv::DeviceContext context{state, devices, store, qv::AppContext::Get(), pages, nullptr, {}};
 };
 

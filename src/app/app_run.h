@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "app/device_events.h"
+#include "session/device_events.h"
 #include "app/device_main_dlg.h"
 #include "app/startup.h"
 #include "sim/virtual_mouse.h"

@@ -24,25 +24,25 @@ struct RouteEntry {
   int first;
   int last;
   RouteKind kind;
-  PageOwner page;
+  PageId page;
   bool any_code;  // the handler sees every notification, not only activation
 };
 
-constexpr RouteEntry R(int first, int last, RouteKind kind, PageOwner page = PageOwner::kKeys,
+constexpr RouteEntry R(int first, int last, RouteKind kind, PageId page = PageId::kHome,
                        bool any_code = false) {
   return {first, last, kind, page, any_code};
 }
 constexpr RouteEntry Self(int id, bool any_code = false) {
-  return R(id, id, RouteKind::kSelf, PageOwner::kKeys, any_code);
+  return R(id, id, RouteKind::kSelf, PageId::kHome, any_code);
 }
-constexpr RouteEntry Page(int first, int last, PageOwner page, bool any_code = false) {
+constexpr RouteEntry ToPage(int first, int last, PageId page, bool any_code = false) {
   return R(first, last, RouteKind::kPage, page, any_code);
 }
-constexpr RouteEntry Page(int id, PageOwner page, bool any_code = false) {
-  return Page(id, id, page, any_code);
+constexpr RouteEntry ToPage(int id, PageId page, bool any_code = false) {
+  return ToPage(id, id, page, any_code);
 }
 
-using P = PageOwner;
+using P = PageId;
 constexpr RouteEntry kRoutes[] = {
     Self(ctl::kTitleLink),
     Self(ctl::kClose),
@@ -50,76 +50,76 @@ constexpr RouteEntry kRoutes[] = {
     Self(ctl::kSettings),
     Self(ctl::kMaximize),
     Self(ctl::kProfileButton),
-    Page(46, P::kFactoryReset),
-    Page(250, P::kFactoryReset),
-    Page(277, P::kFactoryReset),
+    ToPage(46, P::kSettings),
+    ToPage(250, P::kSettings),
+    ToPage(277, P::kSettings),
     Self(ctl::kTabBar, true),
     Self(ctl::kDeviceList),
     Self(ctl::kListPrevious),
     Self(ctl::kListNext),
     // Key page.
-    Page(67, P::kKeys),
-    Page(68, P::kKeys),
-    Page(71, P::kKeys),
-    Page(73, P::kKeys),
-    Page(75, P::kKeys),
-    Page(77, P::kKeys),
-    Page(79, P::kKeys),
-    Page(81, P::kKeys),
-    Page(83, P::kKeys),
-    Page(85, P::kKeys),
-    Page(87, P::kKeys),
-    Page(89, P::kKeys),
-    Page(91, P::kKeys),
-    Page(98, P::kKeys),
-    Page(106, 108, P::kKeys),
-    Page(93, P::kKeys, true),
-    Page(102, P::kKeys, true),
-    Page(105, P::kKeys, true),
+    ToPage(67, P::kKeys),
+    ToPage(68, P::kKeys),
+    ToPage(71, P::kKeys),
+    ToPage(73, P::kKeys),
+    ToPage(75, P::kKeys),
+    ToPage(77, P::kKeys),
+    ToPage(79, P::kKeys),
+    ToPage(81, P::kKeys),
+    ToPage(83, P::kKeys),
+    ToPage(85, P::kKeys),
+    ToPage(87, P::kKeys),
+    ToPage(89, P::kKeys),
+    ToPage(91, P::kKeys),
+    ToPage(98, P::kKeys),
+    ToPage(106, 108, P::kKeys),
+    ToPage(93, P::kKeys, true),
+    ToPage(102, P::kKeys, true),
+    ToPage(105, P::kKeys, true),
     R(94, 97, RouteKind::kNothing),
     // DPI and performance pages.
-    Page(115, P::kPerformance),
-    Page(118, P::kPerformance),
-    Page(120, P::kPerformance),
-    Page(124, 125, P::kPerformance),
-    Page(116, 117, P::kPerformance, true),
-    Page(139, P::kPerformance, true),
-    Page(129, 130, P::kPerformance),
-    Page(134, 136, P::kPerformance),
-    Page(143, 145, P::kPerformance),
-    Page(149, P::kMouseSettings),
+    ToPage(115, P::kPerformance),
+    ToPage(118, P::kPerformance),
+    ToPage(120, P::kPerformance),
+    ToPage(124, 125, P::kPerformance),
+    ToPage(116, 117, P::kPerformance, true),
+    ToPage(139, P::kPerformance, true),
+    ToPage(129, 130, P::kPerformance),
+    ToPage(134, 136, P::kPerformance),
+    ToPage(143, 145, P::kPerformance),
+    ToPage(149, P::kPerformance),
     // Macro page.
-    Page(156, P::kMacros, true),
-    Page(166, P::kMacros, true),
-    Page(178, P::kMacros, true),
-    Page(184, P::kMacros, true),
-    Page(187, P::kMacros, true),
-    Page(157, 158, P::kMacros),
-    Page(167, 169, P::kMacros),
-    Page(172, P::kMacros),
-    Page(174, 176, P::kMacros),
-    Page(181, 183, P::kMacros),
-    Page(186, P::kMacros),
-    Page(188, P::kMacros),
-    Page(190, 191, P::kMacros),
+    ToPage(156, P::kMacros, true),
+    ToPage(166, P::kMacros, true),
+    ToPage(178, P::kMacros, true),
+    ToPage(184, P::kMacros, true),
+    ToPage(187, P::kMacros, true),
+    ToPage(157, 158, P::kMacros),
+    ToPage(167, 169, P::kMacros),
+    ToPage(172, P::kMacros),
+    ToPage(174, 176, P::kMacros),
+    ToPage(181, 183, P::kMacros),
+    ToPage(186, P::kMacros),
+    ToPage(188, P::kMacros),
+    ToPage(190, 191, P::kMacros),
     // Light page.
-    Page(197, P::kLight),
-    Page(201, P::kLight),
-    Page(209, 216, P::kLight),
-    Page(204, P::kLight, true),
-    Page(207, P::kLight, true),
-    Page(226, P::kLight, true),
-    Page(231, 233, P::kLight, true),
+    ToPage(197, P::kLight),
+    ToPage(201, P::kLight),
+    ToPage(209, 216, P::kLight),
+    ToPage(204, P::kLight, true),
+    ToPage(207, P::kLight, true),
+    ToPage(226, P::kLight, true),
+    ToPage(231, 233, P::kLight, true),
     R(218, 224, RouteKind::kNothing),
     // Application options and update.
-    Page(248, 249, P::kOptions),
-    Page(259, P::kOptions),
-    Page(265, 266, P::kOptions),
-    Page(273, P::kOptions),
-    Page(276, P::kOptions),
-    Page(279, P::kOptions),
-    Page(281, 282, P::kOptions),
-    Page(286, 287, P::kOptions),
+    ToPage(248, 249, P::kSettings),
+    ToPage(259, P::kSettings),
+    ToPage(265, 266, P::kSettings),
+    ToPage(273, P::kSettings),
+    ToPage(276, P::kSettings),
+    ToPage(279, P::kSettings),
+    ToPage(281, 282, P::kSettings),
+    ToPage(286, 287, P::kSettings),
     Self(ctl::kWebsiteLink),
     Self(ctl::kFeedbackLink),
     Self(ctl::kQaLink),
@@ -181,24 +181,17 @@ struct DeviceMainDlg::InstanceLink {
 
 DeviceMainDlg::DeviceMainDlg(MainWindowOptions options)
     : options_(std::move(options)),
-      manager_(options_.manager ? options_.manager : &DeviceManager::Instance()),
-      store_(options_.store ? options_.store : &ConfigStore::Instance()),
-      features_(options_.features ? options_.features : &default_features_),
-      context_{state_,
-               *manager_,
-               *store_,
-               AppContext::Get(),
-               sink_,
-               &catalogue_,
-               [this](std::int32_t code) { QueueTask(code); }} {
+      session_(SessionOptions{options_.manager, options_.store, options_.events, nullptr,
+                              options_.timings, options_.on_task_done},
+               events_) {
+  session_.AddTaskRunner(page_tasks_);
   if (options_.on_tray_changed) tray_.SetObserver([this] { options_.on_tray_changed(tray_); });
 }
 
 DeviceMainDlg::~DeviceMainDlg() {
   CloseDialog();
   // A job that outlived the stop wait still uses this window: wait for it before the members go.
-  worker_.Join();
-  catalogue_copy_.clear();
+  session_.Join();
   tray_.Remove();
 }
 
@@ -228,8 +221,7 @@ int DeviceMainDlg::OnInitDialog() {
   AppContext& context = AppContext::Get();
   const std::string program = context.program_folder();
   // The catalogue comes first: the device list and the version line are built from it.
-  catalogue_ = ReadCatalogue(CataloguePath(program), program + "skins/", Text(17));
-  catalogue_copy_ = catalogue_.entries;
+  session_.SetCatalogue(ReadCatalogue(CataloguePath(program), program + "skins/", Text(17)));
 
   DUI::MDialog::OnInitDialog();  // InitUI, UISize
 
@@ -242,16 +234,11 @@ int DeviceMainDlg::OnInitDialog() {
   tray_.Add(icon, context.application_name());
   SetIcon(icon);
 
-  Features().CreatePopups(*this);
   context.WriteSetting("DeviceType", 101);
-
-  manager_->ClearCatalogue();
-  for (const CatalogueEntry& e : catalogue_copy_) manager_->AddCatalogueEntry(e);
-  RegisterForDeviceChanges();
 
   QueueTask(task::kStartScan);
   QueueTask(task::kSoftwareCheck);
-  StartWorker();
+  session_.Start();  // follows device changes, starts the worker
   SetMTimer(10);
   return 1;
 }
@@ -265,12 +252,11 @@ void DeviceMainDlg::CloseDialog() {
       instance_link_->window = nullptr;
     }
   }
-  if (options_.events) options_.events->Stop();
-  // A job that outlives the stop wait may still read the catalogue copy; it goes with the
-  // window object, after the worker has been joined.
-  StopWorker();
+  // A job that outlives the stop wait may still use the session; it is joined before the
+  // window object goes.
+  session_.Stop();
   tray_.Remove();
-  Features().ClosePopups();
+  for (Page* page : options_.pages) page->Close();
   save_wait_.CloseDialog();
   DestroyWindow();
 }
@@ -312,10 +298,10 @@ void DeviceMainDlg::InitUI() {
   CreateControl("CImageButton", ctl::kMinimize, none, "sysbtn_min.png");
   CreateControl("CImageButton", ctl::kSettings, none, "sysbtn_setting.png");
   if (auto* version = CreateControlAs<DUI::MText>("MText", ctl::kVersionText, none))
-    version->SetTitle(catalogue_.version_title);
+    version->SetTitle(GetCatalogue().version_title);
   if (auto* bottom = CreateControlAs<DUI::MText>("MText", ctl::kBottomText, none)) {
     bottom->SetAlignment(1);
-    bottom->SetTitle(catalogue_.software.copyright_info);
+    bottom->SetTitle(GetCatalogue().software.copyright_info);
   }
 
   // Device column.
@@ -352,7 +338,7 @@ void DeviceMainDlg::InitUI() {
     list->SetBatteryIcon("icon/icon_batteryvalue.png", "icon/icon_charge.png");
     list->SetDevModeImage("device_mode.png");
     list->SetVersionDesc(Text(15));
-    for (const ModelEntry& m : catalogue_.models)
+    for (const ModelEntry& m : GetCatalogue().models)
       list->AddDevice(m.name, m.device_type, m.image_path);
     list->SetVisible(false);
   }
@@ -376,7 +362,7 @@ void DeviceMainDlg::InitUI() {
   SetConnectionTitle(50);
   ShowDevicePages(false);
   ShowDeviceList(false);
-  Features().Build(*this);
+  for (Page* page : options_.pages) page->Build(*this);
 }
 
 void DeviceMainDlg::UISize() {
@@ -481,21 +467,23 @@ int DeviceMainDlg::Route(int id, int code, int value) {
   switch (route->kind) {
     case RouteKind::kNothing:
       return 1;
-    case RouteKind::kPage:
-      return Features().OnPageMessage(route->page, id, code, value);
+    case RouteKind::kPage: {
+      Page* page = FindPage(route->page);
+      return page != nullptr ? page->OnControl(id, code, value) : 1;
+    }
     case RouteKind::kSelf:
       break;
   }
   switch (id) {
     case ctl::kTitleLink:
     case ctl::kWebsiteLink:
-      OpenUrl(catalogue_.software.website_url);
+      OpenUrl(GetCatalogue().software.website_url);
       break;
     case ctl::kFeedbackLink:
-      OpenUrl(catalogue_.software.feedback_url);
+      OpenUrl(GetCatalogue().software.feedback_url);
       break;
     case ctl::kQaLink:
-      OpenUrl(catalogue_.software.qa_url);
+      OpenUrl(GetCatalogue().software.qa_url);
       break;
     case ctl::kClose:
       CloseOnButton();
@@ -512,7 +500,7 @@ int DeviceMainDlg::Route(int id, int code, int value) {
     case ctl::kTabBar: {
       auto* tabs = GetControlAs<DUI::MTabCtrl>(ctl::kTabBar);
       const int new_id = tabs ? tabs->GetSelectItemId() : -1;
-      if (new_id > 0 && new_id != state_.current_tab()) OnTabChanged(new_id);
+      if (new_id > 0 && new_id != State().current_tab()) OnTabChanged(new_id);
       break;
     }
     case ctl::kDeviceList:
@@ -520,7 +508,7 @@ int DeviceMainDlg::Route(int id, int code, int value) {
       break;
     case ctl::kProfileButton:
       if (DUI::MControl* label = GetControl(ctl::kProfileButton))
-        ShowProfileList(context_, *this, *label);
+        ShowProfileList(Context(), *this, *label);
       break;
     case ctl::kListPrevious:
     case ctl::kListNext:
@@ -540,14 +528,14 @@ void DeviceMainDlg::OnTabChanged(int new_id) {
   }
   // The device column's frame belongs to the device pages, not to the home page.
   if (DUI::MControl* column = GetControl(ctl::kDeviceColumn)) column->SetVisible(new_id != 1);
-  state_.set_current_tab(new_id);
+  State().set_current_tab(new_id);
 }
 
 void DeviceMainDlg::SelectTab(int index) {
   auto* tabs = GetControlAs<DUI::MTabCtrl>(ctl::kTabBar);
   if (tabs == nullptr || !tabs->SetSelectItem(index)) return;
   const int new_id = tabs->GetSelectItemId();
-  if (new_id > 0 && new_id != state_.current_tab()) OnTabChanged(new_id);
+  if (new_id > 0 && new_id != State().current_tab()) OnTabChanged(new_id);
 }
 
 void DeviceMainDlg::OnSettingsButton() {
@@ -557,10 +545,10 @@ void DeviceMainDlg::OnSettingsButton() {
     settings->SetVisible(false);
     for (int id : {ctl::kTitleText, ctl::kSubtitleText})
       if (DUI::MControl* c = GetControl(id)) c->SetVisible(true);
-    const int tab = state_.current_tab();
+    const int tab = State().current_tab();
     if (DUI::MControl* column = GetControl(ctl::kDeviceColumn)) column->SetVisible(tab != 1);
     if (DUI::MControl* home = GetControl(ctl::kPageBase + 1)) home->SetVisible(tab == 1);
-    const bool pages = state_.pages_shown();
+    const bool pages = State().pages_shown();
     if (DUI::MControl* tabs = GetControl(ctl::kTabBar)) tabs->SetVisible(pages);
     if (DUI::MControl* area = GetControl(ctl::kPageArea)) area->SetVisible(pages);
     return;
@@ -569,7 +557,8 @@ void DeviceMainDlg::OnSettingsButton() {
                  ctl::kTitleText, ctl::kSubtitleText})
     if (DUI::MControl* c = GetControl(id)) c->SetVisible(false);
   if (DUI::MControl* settings = GetControl(ctl::kSettingsPage)) settings->SetVisible(true);
-  Features().OnPageMessage(PageOwner::kOptions, ctl::kSettings, DUI::kNotifyActivate, 0);
+  if (Page* options = FindPage(PageId::kSettings))
+    options->OnControl(ctl::kSettings, DUI::kNotifyActivate, 0);
 }
 
 void DeviceMainDlg::ShowDevicePages(bool show) {
@@ -594,7 +583,7 @@ void DeviceMainDlg::OpenUrl(const std::string& url) {
 }
 
 void DeviceMainDlg::ShowSaveWait() {
-  if (closed_.load() || !state_.show_savetips()) return;
+  if (closed_.load() || !State().show_savetips()) return;
   if (!save_wait_.EnsureCreated(this)) return;
   save_wait_.ShowSaveWait();
 }
@@ -652,7 +641,7 @@ std::int64_t DeviceMainDlg::OnWindowMessage(unsigned msg, std::int64_t wparam,
         EndProcess();
         return 0;
       }
-      if (command == kCmdAbout) return Features().OnFeatureMessage(msg, wparam, lparam);
+      if (command == kCmdAbout) return AskPages(msg, wparam, lparam);
       return 0;
     }
     case kMsgTray:
@@ -666,15 +655,15 @@ std::int64_t DeviceMainDlg::OnWindowMessage(unsigned msg, std::int64_t wparam,
       return 0;
     case kMsgProfileResult:
       // Switching is the profiles' own; import and export belong to the exchange file.
-      if (OnProfileCommand(context_, static_cast<int>(wparam), static_cast<std::int32_t>(lparam)))
+      if (OnProfileCommand(Context(), static_cast<int>(wparam), static_cast<std::int32_t>(lparam)))
         return 0;
-      return Features().OnFeatureMessage(msg, wparam, lparam);
+      return AskPages(msg, wparam, lparam);
     case kMsgUpdateFound:
     case kMsgDownloadProgress:
-      return Features().OnFeatureMessage(msg, wparam, lparam);
+      return AskPages(msg, wparam, lparam);
     case kMsgLanguageChanged:
       ApplyTexts();
-      Features().ApplyTexts();
+      for (Page* page : options_.pages) page->ApplyTexts();
       return 0;
     case kMsgActivateInstance:
       BringToFront();
@@ -686,8 +675,30 @@ std::int64_t DeviceMainDlg::OnWindowMessage(unsigned msg, std::int64_t wparam,
       break;
   }
   if (msg >= kMsgMacroMenuFirst && msg <= kMsgMacroMenuLast)
-    return Features().OnFeatureMessage(msg, wparam, lparam);
+    return AskPages(msg, wparam, lparam);
   return DUI::MDialog::OnWindowMessage(msg, wparam, lparam);
+}
+
+std::int64_t DeviceMainDlg::AskPages(unsigned msg, std::int64_t wparam, std::int64_t lparam) {
+  for (Page* page : options_.pages)
+    if (const std::int64_t answer = page->OnWindowMessage(msg, wparam, lparam)) return answer;
+  return 0;
+}
+
+Page* DeviceMainDlg::FindPage(PageId id) const {
+  for (Page* page : options_.pages)
+    if (page->Id() == id) return page;
+  return nullptr;
+}
+
+DUI::CArea* DeviceMainDlg::PageArea(PageId id) {
+  return GetControlAs<DUI::CArea>(ctl::kPageBase + static_cast<int>(id));
+}
+
+bool DeviceMainDlg::PageTasks::RunTask(DeviceTask code, std::int32_t profile) {
+  for (Page* page : window_.options_.pages)
+    if (page->RunTask(code, profile)) return true;
+  return false;
 }
 
 }  // namespace qv

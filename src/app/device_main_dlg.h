@@ -1,16 +1,16 @@
 #pragma once
-// The main window: the frame that owns the state the pages share, the device worker and its
-// task queue, the tray icon and the small dialogs, and routes every control notification to
-// the page that owns it. The home page (device list, connection title, battery) lives here
-// too. It runs on whatever its creator hands it: the real HID layer with the udev watcher, or
-// the virtual mouse with its own plugging events.
+// The main window: the frame. It owns the device session (worker, task queue, shared state),
+// the tray icon and the small dialogs, builds the pages into their tabs and routes every
+// control notification to the page that owns it. The home page (device list, connection
+// title, battery) lives here too. It runs on whatever its creator hands it: the real HID layer
+// with the udev watcher, or the virtual mouse with its own plugging events.
 //
-// Threads: the UI thread runs OnInitDialog, OnMessage, OnWindowMessage and CloseDialog; the
-// device worker runs Run and the jobs, which call the toolkit model directly (it locks) and
-// post to the UI thread what must happen there. Fields both threads use are atomic.
+// Threads: the UI thread runs OnInitDialog, OnMessage, OnWindowMessage and CloseDialog. The
+// session's events arrive on the device worker; the window applies them to the toolkit model
+// there (the model's one lock guards it, the renderer shows the changes on the UI thread in
+// order) and posts to the UI thread what must run there (closing transient windows).
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,22 +18,20 @@
 #include <string>
 #include <vector>
 
-#include "app/device_events.h"
-#include "core/app_codes.h"
-#include "app/device_worker.h"
-#include "app/feature_hooks.h"
 #include "app/save_wait_dlg.h"
-#include "app/task_queue.h"
 #include "app/tray_icon.h"
-#include "ui/dui.h"
-#include "core/app_codes.h"
 #include "catalog/catalogue.h"
+#include "core/app_codes.h"
 #include "core/device_context.h"
 #include "core/device_main_def.h"
 #include "device/device_manager.h"
+#include "pages/page.h"
 #include "performance/read_back.h"
 #include "platform/single_instance.h"
+#include "session/device_events.h"
+#include "session/device_session.h"
 #include "store/config_store.h"
+#include "ui/dui.h"
 
 namespace qv {
 
@@ -92,26 +90,14 @@ inline constexpr TabItemInfo kTabItems[] = {
     {4, "icon/tab_macro.png", 74}, {5, "icon/tab_light.png", 75}, {7, "icon/tab_set.png", 76},
 };
 
-// Waits of the worker and the jobs; tests and benchmarks shorten the slow ones.
-struct AppTimings {
-  // Pause after each step; after a notification read a queued task ends it early.
-  std::chrono::milliseconds step_pause{2};
-  // While idle with a device, unsolicited reports are looked for this often. The look itself
-  // does not wait (a HID read cannot be woken); the wait between looks ends as soon as a task
-  // is queued, so a task never waits for a read.
-  std::chrono::milliseconds notification_poll{15};
-  std::chrono::milliseconds arrival_pause{1};
-  std::chrono::milliseconds removal_settle{500};
-  std::chrono::milliseconds stop_wait{1000};
-};
-
 struct MainWindowOptions {
   DeviceManager* manager = nullptr;     // null: DeviceManager::Instance()
   DeviceEventSource* events = nullptr;  // null: hot-plugging is not followed
   ConfigStore* store = nullptr;         // null: ConfigStore::Instance()
-  FeatureHooks* features = nullptr;     // null: the pages of later work are stubs
-  PageSink* pages = nullptr;            // page refreshes of the device jobs; null: none
-  AppTimings timings;
+  // The pages, in tab order; the window routes each tab's controls to the page of its id. A
+  // tab without a page answers its controls with 1 and does nothing.
+  std::vector<Page*> pages;
+  SessionTimings timings;
   // Ends the program (tray menu, close button, message 1691/610). Null: the modal loop ends and
   // the creator runs the orderly shutdown (CloseDialog).
   std::function<void(int)> end_process;
@@ -124,7 +110,7 @@ struct MainWindowOptions {
   std::function<void(DeviceTask)> on_task_done;
 };
 
-class DeviceMainDlg : public DUI::MDialog {
+class DeviceMainDlg : public DUI::MDialog, private PageHost {
  public:
   static constexpr int kWidth = 1300;
   static constexpr int kHeight = 788;
@@ -156,61 +142,52 @@ class DeviceMainDlg : public DUI::MDialog {
   // the UI thread. The link is cut when the window closes.
   void ConnectInstance(SingleInstance& instance);
 
-  // Worker and queue.
-  void QueueTask(DeviceTask code);
-  void StartWorker();
-  bool StopWorker();
-  void Run();
-  void RunTask(DeviceTask code);
-  TaskQueue& Tasks() { return queue_; }
-  bool IsWorkerRunning() const { return worker_.IsRunning(); }
-  // Tasks taken from the queue so far, and whether one is running now.
-  std::uint64_t TasksRun() const { return tasks_run_.load(); }
-  std::uint64_t TasksQueued() const { return tasks_queued_.load(); }
-  bool IsBusy() const { return busy_.load(); }
-
-  // Hot-plug.
-  void RegisterForDeviceChanges();
-  void HandleDeviceChange(const DeviceChangeEvent& event);
-  void RefreshDevices();
-  void ReloadDeviceState();
+  // The device session the window runs on, and shortcuts to it.
+  DeviceSession& Session() override { return session_; }
+  void QueueTask(DeviceTask code) { session_.QueueTask(code); }
+  void StartWorker() { session_.StartWorker(); }
+  bool StopWorker() { return session_.StopWorker(); }
+  void RunTask(DeviceTask code) { session_.RunTask(code); }
+  TaskQueue& Tasks() { return session_.Tasks(); }
+  bool IsWorkerRunning() const { return session_.IsWorkerRunning(); }
+  std::uint64_t TasksRun() const { return session_.TasksRun(); }
+  std::uint64_t TasksQueued() const { return session_.TasksQueued(); }
+  bool IsBusy() const { return session_.IsBusy(); }
+  void HandleDeviceChange(const DeviceChangeEvent& event) { session_.HandleDeviceChange(event); }
+  bool HandleNotification() { return session_.HandleNotification(0); }
+  void OnCommandFailure() { session_.OnCommandFailure(); }
   void CloseTransientWindows();
 
   // Home page.
   void ChooseDevice();
-  void SelectAndReadBack();
   void SetConnectionTitle(int text_id);
   int ConnectionTitleId() const { return title_text_id_.load(); }
   void ShowBattery(int level, int state, std::int32_t device_type);
 
-  // Notifications from the mouse and failed commands.
-  // One read of an unsolicited report and what it asks for; true when a report came.
-  bool HandleNotification();
-  void OnCommandFailure();
-
   // Pages.
   void SelectTab(int index);
-  int CurrentTabId() const { return state_.current_tab(); }
-  void ShowSaveWait();
+  int CurrentTabId() const { return session_.State().current_tab(); }
+  void ShowSaveWait() override;
   SaveWaitDlg& SaveWait() { return save_wait_; }
   void ApplyTexts();
+  Page* FindPage(PageId id) const;
 
   // Ends the program as the tray menu and the close button do.
   void EndProcess();
   bool EndRequested() const { return end_requested_.load(); }
 
   TrayIcon& Tray() { return tray_; }
-  DeviceManager& Manager() { return *manager_; }
-  const Catalogue& GetCatalogue() const { return catalogue_; }
+  DeviceManager& Manager() { return session_.Manager(); }
+  const Catalogue& GetCatalogue() const { return session_.GetCatalogue(); }
 
   // Shared state of the pages, and what the device jobs work with.
-  DeviceMainDef& State() { return state_; }
-  DeviceContext& Context() { return context_; }
-  performance::SynchronisedTypes& SynchronisedModels() { return synced_; }
-  std::int32_t CurrentDeviceType() const { return state_.current_device_type(); }
-  bool DevicePresent() const { return state_.device_present(); }
-  bool PagesShown() const { return state_.pages_shown(); }
-  bool Connected() const { return state_.connected() != 0; }
+  DeviceMainDef& State() { return session_.State(); }
+  DeviceContext& Context() { return session_.Context(); }
+  performance::SynchronisedTypes& SynchronisedModels() { return session_.SynchronisedModels(); }
+  std::int32_t CurrentDeviceType() const { return session_.State().current_device_type(); }
+  bool DevicePresent() const { return session_.State().device_present(); }
+  bool PagesShown() const { return session_.State().pages_shown(); }
+  bool Connected() const { return session_.State().connected() != 0; }
   // The battery values remembered and shown for the current model.
   void SetBatteryInfo(int level, int state);
   // The read-back and the DPI page tell the window what the mouse holds now.
@@ -219,40 +196,36 @@ class DeviceMainDlg : public DUI::MDialog {
 
  private:
   struct InstanceLink;
-  // The device list as the last job left it, for the UI thread: asking the device manager
-  // there could wait for a whole scan.
-  struct DeviceSnapshot {
-    std::vector<DeviceRecord> records;
-    bool IsTypeAvailable(std::int32_t type) const;
-    int ConnectionOf(std::int32_t type) const;  // 0 wired, 1 receiver, -1 none
-  };
-  void TakeSnapshot();
-  DeviceSnapshot Snapshot() const;
-  // The window's own part of the page refreshes (home page, battery, popups); the rest goes to
-  // the pages' sink.
-  class MainPageSink final : public PageSink {
+  // The window's side of the session's events: the home page, the battery, the device column,
+  // then every page.
+  class FrameEvents final : public SessionEvents {
    public:
-    explicit MainPageSink(DeviceMainDlg& window) : window_(window) {}
-    void RefreshDpiPage() override;
-    void RefreshPerformancePage() override;
-    void RefreshKeyPage() override;
-    void RefreshMacroPage() override;
-    void RefreshLightPage() override;
-    void RefreshProfileList() override;
-    void RefreshHomePage() override;
-    void RebuildDpiStageList() override;
-    void SelectDpiStage(int index) override;
+    explicit FrameEvents(DeviceMainDlg& window) : window_(window) {}
+    void StoredDataChanged(StoredData what) override;
+    void DpiStageCountChanged() override;
+    void DpiStageChanged(int index) override;
     void ModelChanged(const ModelState& model) override;
     void SetBattery(std::uint8_t level, std::uint8_t state) override;
     void SetConnected(bool connected) override;
     void CommandFailed() override;
     void ShowDpiPopup(int value) override;
     void ShowSaveWait() override;
+    void DevicesScanned(const DeviceScan& scan) override;
+    void ConnectionChanged(const ConnectionChange& change) override;
+    void CloseTransientWindows() override;
+    void VersionsChanged() override;
 
    private:
-    PageSink* Pages() const { return window_.options_.pages; }
+    template <class F>
+    void ForPages(F&& f) {
+      for (Page* p : window_.options_.pages) f(*p);
+    }
     DeviceMainDlg& window_;
   };
+
+  // PageHost.
+  DUI::MDialog& Window() override { return *this; }
+  DUI::CArea* PageArea(PageId id) override;
 
   int Route(int id, int code, int value);
   void OnTabChanged(int new_id);
@@ -263,47 +236,34 @@ class DeviceMainDlg : public DUI::MDialog {
   void ShowTrayMenu();
   void CloseOnButton();
   void OpenUrl(const std::string& url);
-  void ReloadPagesAndReadBack(bool after_rescan);
-  void RescanJob(DeviceTask code);
-  void RemovalJob();
-  void HandleConnectionReport(std::int32_t type, bool connected, int level, int state);
-  void HandleStageReport(int count, int index);
+  void ShowScan(const DeviceScan& scan);
+  void ShowConnection(const ConnectionChange& change);
   // A set command failed through the receiver: the mouse answered before, so show it.
   void ShowConnectedAfterFailure();
-  void ReloadPages();
-  bool SelectModelOf(std::int32_t type);
   void CloseTransientOnUiThread();
+  std::int64_t AskPages(unsigned msg, std::int64_t wparam, std::int64_t lparam);
   std::string Text(int id) const;
-  FeatureHooks& Features() { return *features_; }
 
   MainWindowOptions options_;
-  DeviceManager* manager_;
-  ConfigStore* store_;
-  FeatureHooks default_features_;
-  FeatureHooks* features_;
-  DeviceMainDef state_;
-  MainPageSink sink_{*this};
-  DeviceContext context_;
-  performance::SynchronisedTypes synced_;
-  Catalogue catalogue_;
-  std::vector<CatalogueEntry> catalogue_copy_;
-  TaskQueue queue_;
-  DeviceWorker worker_;
+  FrameEvents events_{*this};
+  DeviceSession session_;
+  // Asks the pages for the jobs of their task codes.
+  class PageTasks final : public TaskRunner {
+   public:
+    explicit PageTasks(DeviceMainDlg& window) : window_(window) {}
+    bool RunTask(DeviceTask code, std::int32_t profile) override;
+
+   private:
+    DeviceMainDlg& window_;
+  };
+  PageTasks page_tasks_{*this};
   TrayIcon tray_;
   SaveWaitDlg save_wait_;
   std::shared_ptr<InstanceLink> instance_link_;
-  mutable std::mutex snapshot_mutex_;
-  DeviceSnapshot snapshot_;
   std::mutex instance_mutex_;
 
   std::atomic<bool> closed_{false};
   std::atomic<bool> end_requested_{false};
-  std::atomic<bool> busy_{false};
-  std::atomic<std::uint64_t> tasks_run_{0};
-  std::atomic<std::uint64_t> tasks_queued_{0};
-  // Re-scans queued or running; a removal is followed while one may still find the device.
-  std::atomic<int> rescans_pending_{0};
-
   std::atomic<int> title_text_id_{50};
 };
 

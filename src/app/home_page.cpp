@@ -1,50 +1,42 @@
 // The home page: the models of the catalogue with their connection, version and battery, and
-// the choice of the model the other pages configure.
+// the choice of the model the other pages configure; and the window's side of the session's
+// events.
+#include <algorithm>
+
 #include "app/device_main_dlg.h"
 #include "app/ui_message_box.h"
 #include "i18n/language_text.h"
-#include "platform/app_context.h"
 #include "pages/profiles/profile_list.h"
+#include "platform/app_context.h"
 #include "profiles/profile_manager.h"
 
 namespace qv {
+
+// ---- the home page ------------------------------------------------------------------------
 
 void DeviceMainDlg::ChooseDevice() {
   auto* list = GetControlAs<DUI::CDeviceList>(ctl::kDeviceList);
   if (list == nullptr) return;
   const std::int32_t type = list->GetSelectDevice();
-  const DeviceSnapshot devices = Snapshot();
+  const DeviceSnapshot devices = session_.Snapshot();
   if (!devices.IsTypeAvailable(type)) {
     ShowMessageBox(0, Text(57), Text(56), this);
     // The previous model stays current, and the list shows it again.
-    if (state_.current_device_type() > 0) list->SetSelectDevice(state_.current_device_type());
+    if (CurrentDeviceType() > 0) list->SetSelectDevice(CurrentDeviceType());
     return;
   }
-  if (type != state_.current_device_type()) {
-    AppContext::Get().WriteSetting("DeviceType", type);
-    SelectModelOf(type);  // the shared state's current type follows
-    // The device manager follows on the worker, before any task queued from now on.
-    QueueTask(task::kApplySelection);
-  }
+  session_.ChooseModelByUser(type);
   if (devices.ConnectionOf(type) == 1) {
     SetConnectionTitle(52);
     QueueTask(task::kSelectAndReadBack);
   } else {
     SetConnectionTitle(51);
   }
-  state_.set_pages_shown(true);
+  State().set_pages_shown(true);
   ShowDevicePages(true);
   SelectTab(1);
   for (int id : {ctl::kTitleText, ctl::kSubtitleText})
     if (DUI::MControl* c = GetControl(id)) c->SetVisible(true);
-}
-
-void DeviceMainDlg::SelectAndReadBack() {
-  InitProfiles(context_);
-  ReloadPages();
-  if (!performance::ReadBackSettings(context_, synced_)) return;
-  ReloadPages();
-  Features().RefreshVersionDisplay();
 }
 
 void DeviceMainDlg::SetConnectionTitle(int text_id) {
@@ -61,78 +53,191 @@ void DeviceMainDlg::ShowBattery(int level, int state, std::int32_t device_type) 
 }
 
 void DeviceMainDlg::SetBatteryInfo(int level, int state) {
-  state_.SetBattery(static_cast<std::uint8_t>(level), static_cast<std::uint8_t>(state));
-  ShowBattery(level, state, state_.current_device_type());
+  State().SetBattery(static_cast<std::uint8_t>(level), static_cast<std::uint8_t>(state));
+  ShowBattery(level, state, CurrentDeviceType());
 }
 
 void DeviceMainDlg::SetLastDpiStage(int count, int index) {
-  state_.set_dpi_stage_count(static_cast<std::uint8_t>(count));
-  state_.set_dpi_stage_index(static_cast<std::uint8_t>(index));
+  State().set_dpi_stage_count(static_cast<std::uint8_t>(count));
+  State().set_dpi_stage_index(static_cast<std::uint8_t>(index));
 }
 
 void DeviceMainDlg::SetShowSaveWaitOption(bool on) {
-  state_.UpdateModel([on](ModelState& model) { model.show_savetips = on; });
+  State().UpdateModel([on](ModelState& model) { model.show_savetips = on; });
 }
 
-// ---- the window's page sink -------------------------------------------------------------
+void DeviceMainDlg::ShowScan(const DeviceScan& scan) {
+  auto* list = GetControlAs<DUI::CDeviceList>(ctl::kDeviceList);
+  if (list != nullptr) {
+    list->SetAllDeviceState(0);
+    // One entry per model: a model online by cable or through its receiver shows online,
+    // with the connection it is reached by (the cable first).
+    for (const DeviceRecord& r : scan.records) {
+      if (r.device_type <= 0) continue;
+      const DeviceRecord* shown = &r;
+      for (const DeviceRecord& other : scan.records) {
+        if (other.device_type != r.device_type || other.online_state <= 0) continue;
+        if (shown->online_state <= 0 || (other.connection_mode == 0 && shown->connection_mode != 0))
+          shown = &other;
+      }
+      list->SetDeviceState(r.device_type, shown->connection_mode, shown->online_state);
+      list->SetDeviceVersion(r.device_type, static_cast<int>(shown->release_number));
+    }
+    if (scan.selected > 0) list->SetSelectDevice(scan.selected);
+  }
 
-void DeviceMainDlg::MainPageSink::RefreshDpiPage() {
-  if (PageSink* p = Pages()) p->RefreshDpiPage();
+  if (!scan.records.empty()) {
+    switch (scan.connection) {
+      case 0:
+        SetConnectionTitle(51);
+        break;
+      case 1:
+        SetConnectionTitle(52);
+        break;
+      default:
+        SetConnectionTitle(50);
+        ShowDevicePages(false);
+        ShowDeviceList(false);
+        break;
+    }
+    if (scan.connection != -1) {
+      ShowDevicePages(true);
+      ShowDeviceList(true);
+      SelectTab(1);
+    }
+  } else {
+    SetConnectionTitle(50);
+    ShowDeviceList(false);
+    ShowDevicePages(false);
+  }
 }
-void DeviceMainDlg::MainPageSink::RefreshPerformancePage() {
-  if (PageSink* p = Pages()) p->RefreshPerformancePage();
+
+void DeviceMainDlg::ShowConnection(const ConnectionChange& change) {
+  auto* list = GetControlAs<DUI::CDeviceList>(ctl::kDeviceList);
+  if (change.connected) {
+    if (change.became_current && list) list->SetSelectDevice(change.device_type);
+    ShowDevicePages(true);
+    SetConnectionTitle(change.mode == 1 ? 52 : 51);
+    if (list) list->SetDeviceState(change.device_type, change.mode, 1);
+    ShowDeviceList(true);
+    SelectTab(1);
+  } else {
+    SetConnectionTitle(50);
+    ShowDevicePages(false);  // selects the home tab first
+    if (list) list->SetDeviceState(change.device_type, 1, 0);
+    for (Page* page : options_.pages) page->ConnectionLost();
+    ShowDeviceList(list != nullptr && list->GetOnlineDevCount() >= 1);
+  }
+  if (change.battery_level != 0) {
+    if (auto* battery = GetControlAs<DUI::BatteryCtrl>(ctl::kBattery))
+      battery->SetBatteryInfo(change.battery_level, change.battery_state);
+    if (list) list->SetDeviceBattery(change.device_type, change.battery_state, change.battery_level);
+  }
 }
-void DeviceMainDlg::MainPageSink::RefreshKeyPage() {
-  if (PageSink* p = Pages()) p->RefreshKeyPage();
+
+void DeviceMainDlg::ShowConnectedAfterFailure() {
+  const int mode = Manager().CurrentConnection() == 1 ? 1 : 0;
+  SetConnectionTitle(mode == 1 ? 52 : 51);
+  if (auto* list = GetControlAs<DUI::CDeviceList>(ctl::kDeviceList))
+    list->SetDeviceState(101, mode, 1);
+  State().set_pages_shown(true);
 }
-void DeviceMainDlg::MainPageSink::RefreshMacroPage() {
-  if (PageSink* p = Pages()) p->RefreshMacroPage();
+
+// ---- transient windows --------------------------------------------------------------------
+
+void DeviceMainDlg::CloseTransientWindows() {
+  if (session_.IsWorkerThread()) {
+    // Windows are found and closed on the UI thread, in order with everything else posted.
+    PostMessage(kMsgCloseTransient);
+    return;
+  }
+  CloseTransientOnUiThread();
 }
-void DeviceMainDlg::MainPageSink::RefreshLightPage() {
-  if (PageSink* p = Pages()) p->RefreshLightPage();
+
+void DeviceMainDlg::CloseTransientOnUiThread() {
+  struct Rule {
+    const char* title;
+    bool close;  // post WM_CLOSE; else hide
+    std::int64_t wparam;
+  };
+  static constexpr Rule kRules[] = {
+      {"CloseWindowTipDlg", true, 0}, {"CustomKeyDlg", true, 0}, {"MessageBox", true, 2},
+      {"WaitDlg", true, 0},           {"Menu Window", true, 0},  {"KeyboardTip Window", false, 0},
+      {"ComboWnd", false, 0},         {"PaletteDlg", false, 0},
+  };
+  const std::vector<DUI::MWindow*> windows = DUI::Manager::GetWindows();
+  for (const Rule& rule : kRules) {
+    for (DUI::MWindow* w : windows) {
+      if (w == this || !w->IsCreated() || w->GetWindowClassName() != "MWindow" ||
+          w->GetTitle() != rule.title)
+        continue;
+      if (rule.close)
+        w->PostMessage(DUI::kWmClose, rule.wparam);
+      else
+        w->ShowWindow(DUI::kSwHide);
+    }
+  }
+  if (save_wait_.IsCreated()) save_wait_.ShowWindow(DUI::kSwHide);
+  for (Page* page : options_.pages) page->ConnectionLost();
 }
-void DeviceMainDlg::MainPageSink::RefreshProfileList() {
-  if (auto* label = window_.GetControlAs<DUI::MControlFont>(ctl::kProfileButton))
-    ShowProfileName(window_.context_, *label);
-  if (PageSink* p = Pages()) p->RefreshProfileList();
+
+// ---- the session's events -----------------------------------------------------------------
+
+void DeviceMainDlg::FrameEvents::StoredDataChanged(StoredData what) {
+  if (what == StoredData::kProfileName) {
+    if (auto* label = window_.GetControlAs<DUI::MControlFont>(ctl::kProfileButton))
+      ShowProfileName(window_.Context(), *label);
+  }
+  ForPages([what](Page& p) { p.StoredDataChanged(what); });
 }
-void DeviceMainDlg::MainPageSink::RefreshHomePage() {
-  if (PageSink* p = Pages()) p->RefreshHomePage();
+void DeviceMainDlg::FrameEvents::DpiStageCountChanged() {
+  ForPages([](Page& p) { p.DpiStageCountChanged(); });
 }
-void DeviceMainDlg::MainPageSink::RebuildDpiStageList() {
-  if (PageSink* p = Pages()) p->RebuildDpiStageList();
+void DeviceMainDlg::FrameEvents::DpiStageChanged(int index) {
+  ForPages([index](Page& p) { p.DpiStageChanged(index); });
 }
-void DeviceMainDlg::MainPageSink::SelectDpiStage(int index) {
-  if (PageSink* p = Pages()) p->SelectDpiStage(index);
-}
-void DeviceMainDlg::MainPageSink::ModelChanged(const ModelState& model) {
+void DeviceMainDlg::FrameEvents::ModelChanged(const ModelState& model) {
   // The light tab is there only for a model with lights.
   if (auto* tabs = window_.GetControlAs<DUI::MTabCtrl>(ctl::kTabBar))
     tabs->SetItemVisible(4, model.light);
-  if (PageSink* p = Pages()) p->ModelChanged(model);
+  ForPages([&model](Page& p) { p.ModelChanged(model); });
 }
-void DeviceMainDlg::MainPageSink::SetBattery(std::uint8_t level, std::uint8_t state) {
-  window_.ShowBattery(level, state, window_.state_.current_device_type());
-  if (PageSink* p = Pages()) p->SetBattery(level, state);
+void DeviceMainDlg::FrameEvents::SetBattery(std::uint8_t level, std::uint8_t state) {
+  window_.ShowBattery(level, state, window_.CurrentDeviceType());
+  ForPages([=](Page& p) { p.SetBattery(level, state); });
 }
-void DeviceMainDlg::MainPageSink::CommandFailed() {
+void DeviceMainDlg::FrameEvents::CommandFailed() {
   // Every failed command through the receiver: the mouse evidently answered before.
   window_.CloseTransientWindows();
   if (auto* list = window_.GetControlAs<DUI::CDeviceList>(ctl::kDeviceList))
-    list->SetDeviceState(window_.state_.current_device_type(), 1, 1);
-  if (PageSink* p = Pages()) p->CommandFailed();
+    list->SetDeviceState(window_.CurrentDeviceType(), 1, 1);
+  ForPages([](Page& p) { p.CommandFailed(); });
 }
-void DeviceMainDlg::MainPageSink::SetConnected(bool connected) {
+void DeviceMainDlg::FrameEvents::SetConnected(bool connected) {
   // Called by the failure handling of a command sent through the receiver, when the pages
   // were not shown yet.
-  if (connected && window_.manager_->CurrentConnection() == 1) window_.ShowConnectedAfterFailure();
-  if (PageSink* p = Pages()) p->SetConnected(connected);
+  if (connected && window_.Manager().CurrentConnection() == 1) window_.ShowConnectedAfterFailure();
+  ForPages([connected](Page& p) { p.SetConnected(connected); });
 }
-void DeviceMainDlg::MainPageSink::ShowDpiPopup(int value) {
-  if (PageSink* p = Pages()) p->ShowDpiPopup(value);
+void DeviceMainDlg::FrameEvents::ShowDpiPopup(int value) {
+  ForPages([value](Page& p) { p.ShowDpiPopup(value); });
 }
-void DeviceMainDlg::MainPageSink::ShowSaveWait() {
+void DeviceMainDlg::FrameEvents::ShowSaveWait() {
   window_.ShowSaveWait();
+}
+void DeviceMainDlg::FrameEvents::DevicesScanned(const DeviceScan& scan) {
+  window_.ShowScan(scan);
+  ForPages([&scan](Page& p) { p.DevicesScanned(scan); });
+}
+void DeviceMainDlg::FrameEvents::ConnectionChanged(const ConnectionChange& change) {
+  window_.ShowConnection(change);
+  ForPages([&change](Page& p) { p.ConnectionChanged(change); });
+}
+void DeviceMainDlg::FrameEvents::CloseTransientWindows() {
+  window_.CloseTransientWindows();
+}
+void DeviceMainDlg::FrameEvents::VersionsChanged() {
+  ForPages([](Page& p) { p.VersionsChanged(); });
 }
 
 }  // namespace qv

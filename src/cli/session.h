@@ -82,7 +82,7 @@ class Session {
   std::string program_folder_;
   DeviceMainDef state_;
   ConfigStore store_;
-  NullPageSink pages_;
+  NullSessionEvents pages_;
   std::unique_ptr<DeviceContext> context_;
   performance::SynchronisedTypes synced_;
   std::mutex pending_mutex_;

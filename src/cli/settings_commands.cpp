@@ -98,12 +98,12 @@ class Runner {
 
   bool RunTask(int task) {
     switch (task) {
-      case kTaskDpiStages: return performance::SendDpiStages(ctx_);
-      case kTaskDpiColours: return performance::SendDpiColours(ctx_);
-      case kTaskReportRate: return performance::SendReportRate(ctx_);
-      case kTaskLiftOffSensor: return performance::SendLiftOffAndSensor(ctx_);
-      case kTaskPower: return performance::SendPowerOptions(ctx_);
-      case task::kProfileSwitch: return performance::SendAllPerformance(ctx_);
+      case kTaskDpiStages: return performance::SendDpiStages(ctx_, ctx_.profile());
+      case kTaskDpiColours: return performance::SendDpiColours(ctx_, ctx_.profile());
+      case kTaskReportRate: return performance::SendReportRate(ctx_, ctx_.profile());
+      case kTaskLiftOffSensor: return performance::SendLiftOffAndSensor(ctx_, ctx_.profile());
+      case kTaskPower: return performance::SendPowerOptions(ctx_, ctx_.profile());
+      case task::kProfileSwitch: return performance::SendAllPerformance(ctx_, ctx_.profile());
       default: return true;
     }
   }

@@ -72,7 +72,7 @@ ModelSelection SelectModel(DeviceContext& context, std::int32_t device_type) {
     model.show_savetips = false;
     context.state.SetModel(model);
   }
-  context.pages.ModelChanged(model);
+  context.events.ModelChanged(model);
   return result;
 }
 

@@ -4,7 +4,7 @@
 // SelectModel opens the model's database and loads its description file into the shared state;
 // ApplyFactoryValues writes the description's factory values into a profile. Both run
 // on the device worker (model switch after a scan, DPI reset) and on the UI thread (device
-// picked on the home page). The window's controls are reached through the context's PageSink.
+// picked on the home page). The window's controls are reached through the context's SessionEvents.
 
 #include <cstdint>
 

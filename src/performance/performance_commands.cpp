@@ -9,13 +9,13 @@
 namespace qv::performance {
 namespace {
 
-std::int32_t Stored(DeviceContext& context, std::string_view key) {
-  return context.store.GetConfigInt(context.profile(), key);
+std::int32_t Stored(DeviceContext& context, std::int32_t profile, std::string_view key) {
+  return context.store.GetConfigInt(profile, key);
 }
 
 // A byte field of a report takes the low 8 bits of the stored number.
-std::uint8_t StoredByte(DeviceContext& context, std::string_view key) {
-  return static_cast<std::uint8_t>(Stored(context, key) & 0xFF);
+std::uint8_t StoredByte(DeviceContext& context, std::int32_t profile, std::string_view key) {
+  return static_cast<std::uint8_t>(Stored(context, profile, key) & 0xFF);
 }
 
 bool Send(DeviceContext& context, protocol::Request request) {
@@ -30,7 +30,7 @@ DpiScale CurrentDpiScale(const DeviceContext& context) {
   return DpiScale::For(context.state.sensor_code(), context.state.current_device_type());
 }
 
-protocol::DpiStages StoredDpiStages(DeviceContext& context) {
+protocol::DpiStages StoredDpiStages(DeviceContext& context, std::int32_t profile) {
   const DpiScale scale = CurrentDpiScale(context);
   // The limits read-back left in the state; before any read-back there are none yet, and
   // clamping into [0, 0] would send every stage as the lowest code, so the scale's own apply.
@@ -41,83 +41,83 @@ protocol::DpiStages StoredDpiStages(DeviceContext& context) {
     maximum = scale.maximum();
   }
   protocol::DpiStages stages;
-  stages.count = StoredByte(context, config_key::kDpiCount);
-  stages.index = StoredByte(context, config_key::kDpiIndex);
+  stages.count = StoredByte(context, profile, config_key::kDpiCount);
+  stages.index = StoredByte(context, profile, config_key::kDpiIndex);
   for (std::size_t i = 0; i < protocol::kDpiStageCount; ++i) {
     const int value =
-        std::clamp<int>(Stored(context, DpiValueKey(static_cast<int>(i))), minimum, maximum);
+        std::clamp<int>(Stored(context, profile, DpiValueKey(static_cast<int>(i))), minimum, maximum);
     stages.codes[i] = scale.DeviceCode(value);
   }
   return stages;
 }
 
-protocol::DpiColours StoredDpiColours(DeviceContext& context) {
+protocol::DpiColours StoredDpiColours(DeviceContext& context, std::int32_t profile) {
   protocol::DpiColours colours;
   for (std::size_t i = 0; i < protocol::kDpiStageCount; ++i)
     colours.colours[i] =
-        static_cast<std::uint32_t>(Stored(context, DpiRgbKey(static_cast<int>(i))));
+        static_cast<std::uint32_t>(Stored(context, profile, DpiRgbKey(static_cast<int>(i))));
   return colours;
 }
 
-protocol::SensorOptions StoredSensorOptions(DeviceContext& context) {
-  return {StoredByte(context, config_key::kLiftoffHeight),
-          StoredByte(context, config_key::kSensorFlag)};
+protocol::SensorOptions StoredSensorOptions(DeviceContext& context, std::int32_t profile) {
+  return {StoredByte(context, profile, config_key::kLiftoffHeight),
+          StoredByte(context, profile, config_key::kSensorFlag)};
 }
 
-protocol::PowerOptions StoredPowerOptions(DeviceContext& context) {
-  return {StoredByte(context, config_key::kSleepLight),
-          StoredByte(context, config_key::kMoveWakeup),
-          StoredByte(context, config_key::kMoveCloseLight),
-          StoredByte(context, config_key::kButtonRespondTime)};
+protocol::PowerOptions StoredPowerOptions(DeviceContext& context, std::int32_t profile) {
+  return {StoredByte(context, profile, config_key::kSleepLight),
+          StoredByte(context, profile, config_key::kMoveWakeup),
+          StoredByte(context, profile, config_key::kMoveCloseLight),
+          StoredByte(context, profile, config_key::kButtonRespondTime)};
 }
 
-std::uint8_t StoredReportRate(DeviceContext& context) {
-  return StoredByte(context, config_key::kReportRate);
+std::uint8_t StoredReportRate(DeviceContext& context, std::int32_t profile) {
+  return StoredByte(context, profile, config_key::kReportRate);
 }
 
-bool SendDpiStages(DeviceContext& context) {
-  return Send(context, protocol::BuildSetDpiStages(StoredDpiStages(context)));
+bool SendDpiStages(DeviceContext& context, std::int32_t profile) {
+  return Send(context, protocol::BuildSetDpiStages(StoredDpiStages(context, profile)));
 }
 
-bool SendDpiColours(DeviceContext& context) {
-  return Send(context, protocol::BuildSetDpiColours(StoredDpiColours(context)));
+bool SendDpiColours(DeviceContext& context, std::int32_t profile) {
+  return Send(context, protocol::BuildSetDpiColours(StoredDpiColours(context, profile)));
 }
 
-bool SendReportRate(DeviceContext& context) {
-  return Send(context, protocol::BuildSetReportRate(StoredReportRate(context)));
+bool SendReportRate(DeviceContext& context, std::int32_t profile) {
+  return Send(context, protocol::BuildSetReportRate(StoredReportRate(context, profile)));
 }
 
-bool SendLiftOffAndSensor(DeviceContext& context) {
-  return Send(context, protocol::BuildSetSensorOptions(StoredSensorOptions(context)));
+bool SendLiftOffAndSensor(DeviceContext& context, std::int32_t profile) {
+  return Send(context, protocol::BuildSetSensorOptions(StoredSensorOptions(context, profile)));
 }
 
-bool SendPowerOptions(DeviceContext& context) {
-  return Send(context, protocol::BuildSetPowerOptions(StoredPowerOptions(context)));
+bool SendPowerOptions(DeviceContext& context, std::int32_t profile) {
+  return Send(context, protocol::BuildSetPowerOptions(StoredPowerOptions(context, profile)));
 }
 
-bool SendAllPerformance(DeviceContext& context) {
-  bool ok = SendDpiStages(context);
-  ok = SendDpiColours(context) && ok;
-  ok = SendReportRate(context) && ok;
-  ok = SendLiftOffAndSensor(context) && ok;
-  ok = SendPowerOptions(context) && ok;
+bool SendAllPerformance(DeviceContext& context, std::int32_t profile) {
+  bool ok = SendDpiStages(context, profile);
+  ok = SendDpiColours(context, profile) && ok;
+  ok = SendReportRate(context, profile) && ok;
+  ok = SendLiftOffAndSensor(context, profile) && ok;
+  ok = SendPowerOptions(context, profile) && ok;
   return ok;
 }
 
-bool ResetDpiStages(DeviceContext& context) {
-  const bool defaults = ApplyFactoryValues(context, context.profile(), /*dpi_only=*/true);
-  context.pages.RefreshDpiPage();
-  bool ok = SendDpiStages(context);
-  ok = SendDpiColours(context) && ok;
+bool ResetDpiStages(DeviceContext& context, std::int32_t profile) {
+  const bool defaults = ApplyFactoryValues(context, profile, /*dpi_only=*/true);
+  context.events.StoredDataChanged(StoredData::kDpiStages);
+  bool ok = SendDpiStages(context, profile);
+  ok = SendDpiColours(context, profile) && ok;
   return defaults && ok;
 }
 
 void OnCommandFailure(DeviceContext& context) {
   if (context.devices.CurrentConnection() != 1) return;
-  context.pages.CommandFailed();
+  context.events.CommandFailed();
   if (!context.state.pages_shown()) {
     context.state.set_pages_shown(true);
-    context.pages.SetConnected(true);
+    context.events.SetConnected(true);
   }
 }
 

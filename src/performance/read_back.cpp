@@ -109,7 +109,7 @@ void ApplyDeviceInfo(DeviceContext& context, const protocol::DeviceInfo& info, b
   state.set_connected(info.connected);
   if (take_battery) {
     state.SetBattery(info.battery_level, info.battery_state);
-    context.pages.SetBattery(info.battery_level, info.battery_state);
+    context.events.SetBattery(info.battery_level, info.battery_state);
   }
 }
 
@@ -193,7 +193,7 @@ bool ReadBackSettings(DeviceContext& context, SynchronisedTypes& synced,
   d = ReadBackDetails{};
   DeviceMainDef& state = context.state;
 
-  context.pages.SetBattery(state.battery_level(), state.battery_state());
+  context.events.SetBattery(state.battery_level(), state.battery_state());
   state.set_connected(0);
 
   // Up to three attempts: the second at once, the third after a pause that gives a mouse
@@ -236,10 +236,10 @@ bool ReadBackAfterConnect(DeviceContext& context, SynchronisedTypes& synced,
   d = ReadBackDetails{};
   DeviceMainDef& state = context.state;
   const auto reload_pages = [&] {
-    context.pages.RefreshKeyPage();
-    context.pages.RefreshMacroPage();
-    context.pages.RefreshPerformancePage();
-    if (state.has_light()) context.pages.RefreshLightPage();
+    context.events.StoredDataChanged(StoredData::kKeys);
+    context.events.StoredDataChanged(StoredData::kMacros);
+    context.events.StoredDataChanged(StoredData::kPerformance);
+    if (state.has_light()) context.events.StoredDataChanged(StoredData::kLight);
   };
 
   reload_pages();

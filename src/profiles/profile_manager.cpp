@@ -151,7 +151,7 @@ std::string ProfileDisplayNameOf(DeviceContext& context, std::int32_t profile) {
 }
 
 void ShowProfileName(DeviceContext& context) {
-  context.pages.RefreshProfileList();
+  context.events.StoredDataChanged(StoredData::kProfileName);
 }
 
 bool OnProfileCommand(DeviceContext& context, int command, std::int32_t profile) {
@@ -181,12 +181,12 @@ void ResetProfilesToFactory(DeviceContext& context) {
       if (light) store.DeleteLightSettings(p);
     }
   }
-  if (light) context.pages.RefreshLightPage();  // recreates the default light rows of profile 1
-  context.pages.RefreshKeyPage();
-  context.pages.RefreshMacroPage();
+  if (light) context.events.StoredDataChanged(StoredData::kLight);  // recreates the default light rows of profile 1
+  context.events.StoredDataChanged(StoredData::kKeys);
+  context.events.StoredDataChanged(StoredData::kMacros);
   ApplyFactoryValues(context, 1, false);
-  context.pages.RefreshDpiPage();
-  context.pages.RefreshPerformancePage();
+  context.events.StoredDataChanged(StoredData::kDpiStages);
+  context.events.StoredDataChanged(StoredData::kPerformance);
   ShowProfileName(context);
 }
 

@@ -6,7 +6,7 @@
 // Everything works on a DeviceContext, so the main window, its device worker, quorvexctl and
 // the tests share the same code. The current profile lives in DeviceMainDef; the stored
 // "active" flag (status 1) is what the next start of the program picks up. The name label is
-// refreshed through PageSink::RefreshProfileList.
+// refreshed through SessionEvents::RefreshProfileList.
 
 #include <cstdint>
 #include <string>

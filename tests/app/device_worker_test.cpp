@@ -4,8 +4,8 @@
 #include <chrono>
 #include <thread>
 
-#include "app/device_worker.h"
-#include "app/task_queue.h"
+#include "session/device_worker.h"
+#include "session/task_queue.h"
 #include "main_window_fixture.h"
 
 namespace qv::test {

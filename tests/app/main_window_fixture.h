@@ -106,47 +106,11 @@ class RecordingBackend : public HidBackend {
   std::vector<protocol::Frame> frames_;
 };
 
-// Pages that record what the frame asks of them.
-class RecordingFeatures : public FeatureHooks {
+// The pages' side of the session's events.
+class RecordingSink : public SessionEvents {
  public:
-  struct PageCall {
-    PageOwner page;
-    int id;
-    int code;
-    friend bool operator==(const PageCall&, const PageCall&) = default;
-  };
-
-  int OnPageMessage(PageOwner page, int id, int code, int) override {
-    std::lock_guard lock(mutex);
-    page_calls.push_back({page, id, code});
-    return 1;
-  }
-  bool RunTask(DeviceTask code) override {
-    {
-      std::lock_guard lock(mutex);
-      tasks.push_back(code);
-    }
-    if (slow_task == code) std::this_thread::sleep_for(slow_for);
-    return false;
-  }
-
-  std::vector<DeviceTask> Tasks() {
-    std::lock_guard lock(mutex);
-    return tasks;
-  }
-
-  std::mutex mutex;
-  std::vector<PageCall> page_calls;
-  std::vector<DeviceTask> tasks;
-  DeviceTask slow_task = 0;
-  std::chrono::milliseconds slow_for{0};
-};
-
-// The pages' side of the device jobs' refreshes.
-class RecordingSink : public PageSink {
- public:
-  void RebuildDpiStageList() override { rebuilt.fetch_add(1); }
-  void SelectDpiStage(int index) override {
+  void DpiStageCountChanged() override { rebuilt.fetch_add(1); }
+  void DpiStageChanged(int index) override {
     std::lock_guard lock(mutex);
     selected_stages.push_back(index);
   }
@@ -164,6 +128,83 @@ class RecordingSink : public PageSink {
   std::vector<int> selected_stages;
   std::vector<int> popups;
   std::vector<std::string> models;
+};
+
+// One page per tab that records what the frame asks of it. The first page also records the
+// tasks it is asked to run and hands the session's events to `sink`.
+class RecordingFeatures {
+ public:
+  struct PageCall {
+    PageId page;
+    int id;
+    int code;
+    friend bool operator==(const PageCall&, const PageCall&) = default;
+  };
+
+  explicit RecordingFeatures(RecordingSink& sink) : sink_(sink) {
+    for (PageId id : {PageId::kKeys, PageId::kPerformance, PageId::kMacros, PageId::kLight,
+                      PageId::kSettings})
+      pages_.push_back(std::make_unique<OnePage>(*this, id, pages_.empty()));
+  }
+
+  std::vector<Page*> Pages() {
+    std::vector<Page*> out;
+    for (auto& p : pages_) out.push_back(p.get());
+    return out;
+  }
+
+  std::vector<DeviceTask> Tasks() {
+    std::lock_guard lock(mutex);
+    return tasks;
+  }
+
+  std::mutex mutex;
+  std::vector<PageCall> page_calls;
+  std::vector<DeviceTask> tasks;
+  DeviceTask slow_task = 0;
+  std::chrono::milliseconds slow_for{0};
+
+ private:
+  class OnePage final : public Page {
+   public:
+    OnePage(RecordingFeatures& owner, PageId id, bool first)
+        : owner_(owner), id_(id), first_(first) {}
+    PageId Id() const override { return id_; }
+    int OnControl(int id, int code, int) override {
+      std::lock_guard lock(owner_.mutex);
+      owner_.page_calls.push_back({id_, id, code});
+      return 1;
+    }
+    bool RunTask(DeviceTask code, std::int32_t) override {
+      if (!first_) return false;
+      {
+        std::lock_guard lock(owner_.mutex);
+        owner_.tasks.push_back(code);
+      }
+      if (owner_.slow_task == code) std::this_thread::sleep_for(owner_.slow_for);
+      return false;
+    }
+    void DpiStageCountChanged() override {
+      if (first_) owner_.sink_.DpiStageCountChanged();
+    }
+    void DpiStageChanged(int index) override {
+      if (first_) owner_.sink_.DpiStageChanged(index);
+    }
+    void ShowDpiPopup(int value) override {
+      if (first_) owner_.sink_.ShowDpiPopup(value);
+    }
+    void ModelChanged(const ModelState& model) override {
+      if (first_) owner_.sink_.ModelChanged(model);
+    }
+
+   private:
+    RecordingFeatures& owner_;
+    PageId id_;
+    bool first_;
+  };
+
+  RecordingSink& sink_;
+  std::vector<std::unique_ptr<OnePage>> pages_;
 };
 
 // The program folder of the tests: the build's bin folder beside the test binary, which holds
@@ -207,8 +248,7 @@ class MainWindowTest : public ::testing::Test {
     MainWindowOptions options;
     options.manager = manager_.get();
     options.events = events_.get();
-    options.features = &features_;
-    options.pages = &sink_;
+    options.pages = features_.Pages();
     options.store = &store_;
     options.timings.removal_settle = std::chrono::milliseconds(5);
     options.end_process = [this](int) { ended_.fetch_add(1); };
@@ -281,8 +321,8 @@ class MainWindowTest : public ::testing::Test {
   std::unique_ptr<DeviceManager> manager_;
   std::unique_ptr<VirtualMouseEventSource> events_;
   ConfigStore store_;
-  RecordingFeatures features_;
   RecordingSink sink_;
+  RecordingFeatures features_{sink_};
   std::unique_ptr<DeviceMainDlg> window_;
   std::atomic<int> ended_{0};
   std::vector<std::string> urls_;

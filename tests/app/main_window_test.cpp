@@ -45,19 +45,19 @@ TEST_F(MainFrameTest, RoutingTableSendsEachIdToItsPage) {
     int code;
     int answer;
     bool page_called;
-    PageOwner page;
+    PageId page;
   };
   const Case cases[] = {
-      {67, 2, 1, true, PageOwner::kKeys},           {67, 29, 0, false, PageOwner::kKeys},
-      {93, 29, 1, true, PageOwner::kKeys},          {94, 2, 1, false, PageOwner::kKeys},
-      {97, 2, 1, false, PageOwner::kKeys},          {116, 8, 1, true, PageOwner::kPerformance},
-      {139, 26, 1, true, PageOwner::kPerformance},  {145, 2, 1, true, PageOwner::kPerformance},
-      {149, 2, 1, true, PageOwner::kMouseSettings}, {175, 2, 1, true, PageOwner::kMacros},
-      {187, 9, 1, true, PageOwner::kMacros},        {212, 2, 1, true, PageOwner::kLight},
-      {220, 2, 1, false, PageOwner::kLight},        {233, 27, 1, true, PageOwner::kLight},
-      {287, 2, 1, true, PageOwner::kOptions},       {46, 2, 1, true, PageOwner::kFactoryReset},
-      {250, 2, 1, true, PageOwner::kFactoryReset},  {277, 2, 1, true, PageOwner::kFactoryReset},
-      {999, 2, 0, false, PageOwner::kKeys},         {70, 2, 0, false, PageOwner::kKeys},
+      {67, 2, 1, true, PageId::kKeys},           {67, 29, 0, false, PageId::kKeys},
+      {93, 29, 1, true, PageId::kKeys},          {94, 2, 1, false, PageId::kKeys},
+      {97, 2, 1, false, PageId::kKeys},          {116, 8, 1, true, PageId::kPerformance},
+      {139, 26, 1, true, PageId::kPerformance},  {145, 2, 1, true, PageId::kPerformance},
+      {149, 2, 1, true, PageId::kPerformance}, {175, 2, 1, true, PageId::kMacros},
+      {187, 9, 1, true, PageId::kMacros},        {212, 2, 1, true, PageId::kLight},
+      {220, 2, 1, false, PageId::kLight},        {233, 27, 1, true, PageId::kLight},
+      {287, 2, 1, true, PageId::kSettings},       {46, 2, 1, true, PageId::kSettings},
+      {250, 2, 1, true, PageId::kSettings},  {277, 2, 1, true, PageId::kSettings},
+      {999, 2, 0, false, PageId::kKeys},         {70, 2, 0, false, PageId::kKeys},
   };
   for (const Case& c : cases) {
     features_.page_calls.clear();

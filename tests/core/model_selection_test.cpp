@@ -50,7 +50,7 @@ void WriteFile(const std::string& path, const std::string& text) {
 std::string ShippedFolder() { return fs::current_path().string() + "/"; }
 
 // Records what the pages were told.
-struct RecordingSink : PageSink {
+struct RecordingSink : SessionEvents {
   std::vector<ModelState> models;
   void ModelChanged(const ModelState& model) override { models.push_back(model); }
 };

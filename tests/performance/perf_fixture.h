@@ -156,11 +156,16 @@ class TempFolder {
   std::string path_;
 };
 
-struct CountingSink final : PageSink {
-  void RefreshDpiPage() override { ++dpi_refreshes; }
-  void RefreshPerformancePage() override { ++performance_refreshes; }
-  void RefreshKeyPage() override { ++key_refreshes; }
-  void RefreshLightPage() override { ++light_refreshes; }
+struct CountingSink final : SessionEvents {
+  void StoredDataChanged(StoredData what) override {
+    switch (what) {
+      case StoredData::kDpiStages: ++dpi_refreshes; break;
+      case StoredData::kPerformance: ++performance_refreshes; break;
+      case StoredData::kKeys: ++key_refreshes; break;
+      case StoredData::kLight: ++light_refreshes; break;
+      default: break;
+    }
+  }
   void SetBattery(std::uint8_t level, std::uint8_t state) override {
     battery.emplace_back(level, state);
   }

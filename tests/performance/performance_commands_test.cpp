@@ -40,7 +40,7 @@ class PerformanceCommandsTest : public PerfFixture {
 struct SendCase {
   const char* name;
   std::vector<std::pair<std::string, std::string>> stored;
-  bool (*send)(DeviceContext&);
+  bool (*send)(DeviceContext&, std::int32_t);
   std::size_t length;
   Bytes expected;  // bytes 1 onward; the rest up to byte 31 must be zero
 };
@@ -122,7 +122,7 @@ TEST_F(PerformanceCommandsTest, EachCommandSendsItsBytesFromTheStoredProfile) {
     SCOPED_TRACE(c.name);
     for (const auto& [key, value] : c.stored) Store(key, value);
     recorder->ClearLog();
-    ASSERT_TRUE(c.send(context));
+    ASSERT_TRUE(c.send(context, context.profile()));
     const Bytes sent = LastWrite();
     ASSERT_EQ(sent.size(), c.length);
     EXPECT_EQ(sent[0], 0x00);
@@ -149,7 +149,7 @@ TEST_F(PerformanceCommandsTest, TheMouseHoldsWhatWasSent) {
   Store("sensor_flag", "28");
   Store("sleep_light", "60");
   Store("button_respondtime", "5");
-  ASSERT_TRUE(performance::SendAllPerformance(context));
+  ASSERT_TRUE(performance::SendAllPerformance(context, context.profile()));
   EXPECT_EQ(recorder->Commands(), (std::vector<std::uint8_t>{0x03, 0x04, 0x02, 0x06, 0x07}));
 
   const sim::MouseMemory m = Memory(kStrix);
@@ -167,7 +167,7 @@ TEST_F(PerformanceCommandsTest, BeforeAnyReadBackTheSensorsOwnLimitsApply) {
   Connect(kLance);  // sensor code and limits still unknown: the default row, 50 to 26000
   Store("dpi_group0_value", "800");
   Store("dpi_group1_value", "40000");
-  ASSERT_TRUE(SendDpiStages(context));
+  ASSERT_TRUE(SendDpiStages(context, context.profile()));
   const Bytes sent = LastWrite();
   EXPECT_EQ(sent[6] | sent[7] << 8, 800 / 50 - 1);
   EXPECT_EQ(sent[10] | sent[11] << 8, 26000 / 50 - 1);
@@ -176,7 +176,7 @@ TEST_F(PerformanceCommandsTest, BeforeAnyReadBackTheSensorsOwnLimitsApply) {
 TEST_F(PerformanceCommandsTest, ProfileSwitchSendsEveryGroupEvenAfterAFailure) {
   ConnectStrix();
   recorder->Unanswered(0x04);
-  EXPECT_FALSE(performance::SendAllPerformance(context));
+  EXPECT_FALSE(performance::SendAllPerformance(context, context.profile()));
   EXPECT_EQ(recorder->Commands(), (std::vector<std::uint8_t>{0x03, 0x04, 0x02, 0x06, 0x07}));
 }
 
@@ -184,23 +184,23 @@ TEST_F(PerformanceCommandsTest, DroppedAnswerThroughTheReceiverShowsTheDevicePag
   Connect(kStrix, /*wireless=*/true);
   Store("report_rate", "4");
   mouse->DropAnswers(1);
-  EXPECT_FALSE(SendReportRate(context));
+  EXPECT_FALSE(SendReportRate(context, context.profile()));
   EXPECT_TRUE(state.pages_shown());
   EXPECT_EQ(pages.connected_calls, std::vector<bool>{true});
   EXPECT_EQ(Stored("report_rate"), "4");  // nothing rolled back
 
   mouse->DropAnswers(1);
-  EXPECT_FALSE(SendPowerOptions(context));
+  EXPECT_FALSE(SendPowerOptions(context, context.profile()));
   EXPECT_EQ(pages.connected_calls, std::vector<bool>{true});  // already shown
 
-  EXPECT_TRUE(SendReportRate(context));
+  EXPECT_TRUE(SendReportRate(context, context.profile()));
   EXPECT_EQ(Memory(kStrix).report_rate, 4);
 }
 
 TEST_F(PerformanceCommandsTest, DroppedAnswerOnTheCableChangesNothingOnScreen) {
   ConnectStrix();
   mouse->DropAnswers(1);
-  EXPECT_FALSE(SendDpiColours(context));
+  EXPECT_FALSE(SendDpiColours(context, context.profile()));
   EXPECT_FALSE(state.pages_shown());
   EXPECT_TRUE(pages.connected_calls.empty());
 }
@@ -208,7 +208,7 @@ TEST_F(PerformanceCommandsTest, DroppedAnswerOnTheCableChangesNothingOnScreen) {
 TEST_F(PerformanceCommandsTest, ARateTheMouseRefusesIsAFailure) {
   Connect(kLance);  // no high rates
   Store("report_rate", "64");
-  EXPECT_FALSE(SendReportRate(context));
+  EXPECT_FALSE(SendReportRate(context, context.profile()));
   EXPECT_EQ(Memory(kLance).report_rate, 1);
 }
 
@@ -231,7 +231,7 @@ TEST_F(PerformanceCommandsTest, DpiResetWritesTheModelsDefaultsAndSendsThem) {
   Store("dpi_group5_value", "100");
   Store("dpi_count", "2");
 
-  ASSERT_TRUE(performance::ResetDpiStages(context));
+  ASSERT_TRUE(performance::ResetDpiStages(context, context.profile()));
   EXPECT_EQ(pages.dpi_refreshes, 1);
   EXPECT_EQ(recorder->Commands(), (std::vector<std::uint8_t>{0x03, 0x04}));
   EXPECT_EQ(Stored("dpi_count"), "6");

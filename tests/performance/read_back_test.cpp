@@ -140,7 +140,7 @@ TEST_F(ReadBackTest, WhatWasSentComesBackAfterTheStoreChanged) {
   for (const auto& [key, value] : chosen) Store(key, value);
   ASSERT_TRUE(ReadBack());  // sets the sensor's limits, as the program does first
   for (const auto& [key, value] : chosen) Store(key, value);
-  ASSERT_TRUE(performance::SendAllPerformance(context));
+  ASSERT_TRUE(performance::SendAllPerformance(context, context.profile()));
 
   for (const auto& [key, value] : chosen) Store(key, "7");  // the store drifts away
   synced.Clear();

@@ -25,14 +25,19 @@ constexpr std::int32_t kEnglish = 1033;
 constexpr std::int32_t kChinese = 2052;
 constexpr std::int32_t kGerman = 1031;
 
-class RecordingSink : public PageSink {
+class RecordingSink : public SessionEvents {
  public:
-  void RefreshDpiPage() override { calls.push_back("dpi"); }
-  void RefreshPerformancePage() override { calls.push_back("performance"); }
-  void RefreshKeyPage() override { calls.push_back("key"); }
-  void RefreshMacroPage() override { calls.push_back("macro"); }
-  void RefreshLightPage() override { calls.push_back("light"); }
-  void RefreshProfileList() override { calls.push_back("profile"); }
+  void StoredDataChanged(StoredData what) override {
+    switch (what) {
+      case StoredData::kDpiStages: calls.push_back("dpi"); break;
+      case StoredData::kPerformance: calls.push_back("performance"); break;
+      case StoredData::kKeys: calls.push_back("key"); break;
+      case StoredData::kMacros: calls.push_back("macro"); break;
+      case StoredData::kLight: calls.push_back("light"); break;
+      case StoredData::kProfileName: calls.push_back("profile"); break;
+      case StoredData::kHome: break;
+    }
+  }
 
   int Count(const std::string& what) const {
     int n = 0;

@@ -1,4 +1,4 @@
-#include "app/device_events.h"
+#include "session/device_events.h"
 
 #include "sim/virtual_mouse.h"
 

@@ -1,4 +1,4 @@
-#include "app/device_worker.h"
+#include "session/device_worker.h"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "app/task_queue.h"
+#include "session/task_queue.h"
 
 namespace qv {
 
