@@ -12,14 +12,9 @@
 #include "platform/app_context.h"
 #include "platform/folders.h"
 #include "platform/single_instance.h"
+#include "session/app_setup.h"
 
 namespace qv {
-
-struct StartupOptions {
-  std::vector<std::string> arguments;  // the command line without the program name
-  Environment environment = Environment::FromProcess();
-  std::string program_folder;          // empty: found from the executable
-};
 
 enum class StartupOutcome {
   kRun,             // go on and run the main window
@@ -39,9 +34,5 @@ struct StartupResult {
 
 // Fills `context` (application name, folders, languages, current language).
 StartupResult RunStartup(const StartupOptions& options, AppContext& context = AppContext::Get());
-
-// The same context without the single-instance guard, for quorvexctl, which may run beside the
-// window. Returns whether config.xml was read.
-bool PrepareContext(const StartupOptions& options, AppContext& context = AppContext::Get());
 
 }  // namespace qv

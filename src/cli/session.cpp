@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "app/startup.h"
+#include "session/app_setup.h"
 #include "core/model_selection.h"
 #include "device/device_filter.h"
 #include "platform/app_context.h"
@@ -38,6 +38,7 @@ Session::~Session() {
   if (scheduler_.joinable()) scheduler_.join();
   watcher_.Stop();
   if (sim_) sim_->SetDeviceChangeCallback(nullptr);
+  session_.reset();
   if (manager_) manager_->CloseAll();
   store_.Close();
   if (sim_ && !options_.sim_state.empty() && !sim_->SaveState(options_.sim_state))
@@ -47,17 +48,21 @@ Session::~Session() {
 bool Session::Open(const std::string& program_folder) {
   program_folder_ = program_folder;
   const std::string path = CataloguePath(program_folder);
-  catalogue_ = ReadCatalogue(path, program_folder + "skins/", "Version");
-  if (!catalogue_.loaded) {
+  Catalogue catalogue = ReadCatalogue(path, program_folder + "skins/", "Version");
+  if (!catalogue.loaded) {
     PrintError(err_, "cannot read the model catalogue " + path);
     return false;
   }
+  // The same folders and settings as the window: the scan remembers the model it chose.
+  StartupOptions startup;
+  startup.program_folder = program_folder_;
+  PrepareContext(startup, AppContext::Get());
 
   std::shared_ptr<HidBackend> backend;
   if (options_.simulate) {
     std::vector<sim::NamedModel> named;
-    for (const ModelEntry& m : catalogue_.models) named.push_back({m.name, m.device_type});
-    sim_ = std::make_shared<sim::VirtualMouse>(sim::DescribeModels(named, catalogue_.entries));
+    for (const ModelEntry& m : catalogue.models) named.push_back({m.name, m.device_type});
+    sim_ = std::make_shared<sim::VirtualMouse>(sim::DescribeModels(named, catalogue.entries));
     if (!options_.sim_state.empty() && !sim_->LoadState(options_.sim_state)) {
       // A missing file is the normal first run; the mouse starts from factory memory.
       std::FILE* f = std::fopen(options_.sim_state.c_str(), "rb");
@@ -78,36 +83,40 @@ bool Session::Open(const std::string& program_folder) {
   if (options_.hid_trace) backend = std::make_shared<TracingHidBackend>(backend, stderr);
 
   manager_ = std::make_unique<DeviceManager>(backend);
-  for (const CatalogueEntry& e : catalogue_.entries) manager_->AddCatalogueEntry(e);
+  SessionOptions session_options;
+  session_options.manager = manager_.get();
+  session_options.store = &store_;
+  session_ = std::make_unique<DeviceSession>(session_options, events_);
+  session_->SetCatalogue(std::move(catalogue));
   Scan();
   return true;
 }
 
 void Session::Scan() {
-  manager_->CloseAll();
-  manager_->EnumerateDevices();
-  manager_->SetReady(true);
+  session_->ScanDevices();
 }
 
 std::int32_t Session::ChooseCurrent() {
-  const std::int32_t current = manager_->CurrentDeviceType();
-  if (current != 0 && manager_->IsTypeAvailable(current)) return current;
-  std::int32_t chosen = 0;
-  for (int mode : {0, 1}) {
-    for (const DeviceRecord& r : manager_->Devices()) {
-      if (r.device_type > 0 && r.connection_mode == mode && r.online_state == 1) {
-        chosen = r.device_type;
-        break;
-      }
-    }
-    if (chosen) break;
+  // What the last scan (or connection report) made current, while the mouse answers; else the
+  // session's choice among what answers now, as a re-scan would make it.
+  std::int32_t type = state().current_device_type();
+  if (type <= 0 || !manager_->IsTypeAvailable(type)) {
+    std::vector<std::int32_t> order;
+    for (const ModelEntry& m : catalogue().models) order.push_back(m.device_type);
+    std::vector<DeviceRecord> answering;
+    for (const DeviceRecord& r : manager_->Devices())
+      if (manager_->IsTypeAvailable(r.device_type)) answering.push_back(r);
+    type = ChooseModel(answering, order, AppContext::Get().ReadSetting("DeviceType"));
+    if (type <= 0 || !manager_->IsTypeAvailable(type)) return 0;
+    AppContext::Get().WriteSetting("DeviceType", type);
+    session_->SelectModelOf(type);
   }
-  if (chosen != current) manager_->SetCurrentDeviceType(chosen);
-  return chosen;
+  manager_->SetCurrentDeviceType(type);
+  return type;
 }
 
 std::string Session::ModelName(std::int32_t type) const {
-  if (const ModelEntry* m = catalogue_.FindModel(type)) return m->name;
+  if (const ModelEntry* m = catalogue().FindModel(type)) return m->name;
   return "device type " + std::to_string(type);
 }
 
@@ -125,8 +134,8 @@ std::size_t Session::UnidentifiedCount() const {
 
 void Session::OnDeviceChange(const DeviceChangeEvent& event) {
   const bool ours = event.arrived
-                        ? FindArrivalEntry(event.interface_name, catalogue_.entries) >= 0
-                        : FindRemovalEntry(event.interface_name, catalogue_.entries) >= 0;
+                        ? FindArrivalEntry(event.interface_name, catalogue().entries) >= 0
+                        : FindRemovalEntry(event.interface_name, catalogue().entries) >= 0;
   if (!ours) return;
   std::lock_guard lock(pending_mutex_);
   pending_.push_back(event);
@@ -214,23 +223,18 @@ bool Session::PrepareDevice(int& status) {
     PrintError(err_, NoDeviceMessage());
     return false;
   }
-  StartupOptions options;
-  options.program_folder = program_folder_;
-  AppContext& app = AppContext::Get();
-  PrepareContext(options, app);
-  context_ = std::make_unique<DeviceContext>(
-      DeviceContext{state_, *manager_, store_, app, pages_, &catalogue_, {}});
-  const ModelSelection selected = SelectModel(*context_, type);
+  DeviceContext& context = session_->Context();
+  const ModelSelection selected = SelectModel(context, type);
   if (!selected.database_open) {
-    PrintError(err_, "cannot open the settings database in " + app.database_folder());
+    PrintError(err_, "cannot open the settings database in " + context.app.database_folder());
     return false;
   }
   if (!selected.description_loaded) {
     PrintError(err_, "cannot read the description file of " + ModelName(type));
     return false;
   }
-  InitProfiles(*context_);
-  if (!performance::ReadBackSettings(*context_, synced_)) {
+  InitProfiles(context);
+  if (!performance::ReadBackSettings(context, session_->SynchronisedModels())) {
     PrintError(err_, ModelName(type) + " did not answer while its settings were read back");
     return false;
   }

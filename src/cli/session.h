@@ -1,7 +1,8 @@
 #pragma once
 // What every quorvexctl command stands on: the catalogue, the HID layer (real or virtual,
-// optionally traced), the device manager with a first scan, the scheduled virtual-mouse
-// events and the device-change follow-up.
+// optionally traced), the device session that the window runs on too (its scan, its choice of
+// the current model, its jobs), the scheduled virtual-mouse events and the device-change
+// follow-up. Commands run the session's jobs on their own thread; there is no worker.
 
 #include <atomic>
 #include <cstdint>
@@ -13,14 +14,14 @@
 #include <vector>
 
 #include "catalog/catalogue.h"
+#include "cli/cli_options.h"
 #include "core/device_context.h"
 #include "core/device_main_def.h"
-#include "performance/read_back.h"
-#include "store/config_store.h"
-#include "cli/cli_options.h"
 #include "device/device_manager.h"
 #include "platform/device_watcher.h"
+#include "session/device_session.h"
 #include "sim/virtual_mouse.h"
+#include "store/config_store.h"
 
 namespace qv::cli {
 
@@ -50,11 +51,12 @@ class Session {
   // message on `err`, when no mouse is there or it does not answer; `status` is the exit
   // status to use then.
   bool PrepareDevice(int& status);
-  DeviceContext& context() { return *context_; }
+  DeviceContext& context() { return session_->Context(); }
   ConfigStore& store() { return store_; }
-  DeviceMainDef& state() { return state_; }
+  DeviceMainDef& state() { return session_->State(); }
+  DeviceSession& session() { return *session_; }
 
-  const Catalogue& catalogue() const { return catalogue_; }
+  const Catalogue& catalogue() const { return session_->GetCatalogue(); }
   DeviceManager& manager() { return *manager_; }
   sim::VirtualMouse* virtual_mouse() { return sim_.get(); }
   std::string ModelName(std::int32_t type) const;
@@ -72,7 +74,6 @@ class Session {
   GlobalOptions options_;
   std::ostream& out_;
   std::ostream& err_;
-  Catalogue catalogue_;
   std::shared_ptr<sim::VirtualMouse> sim_;
   std::unique_ptr<DeviceManager> manager_;
   DeviceWatcher watcher_;
@@ -80,11 +81,9 @@ class Session {
   std::atomic<bool> stop_{false};
   std::thread scheduler_;
   std::string program_folder_;
-  DeviceMainDef state_;
   ConfigStore store_;
-  NullSessionEvents pages_;
-  std::unique_ptr<DeviceContext> context_;
-  performance::SynchronisedTypes synced_;
+  NullSessionEvents events_;
+  std::unique_ptr<DeviceSession> session_;
   std::mutex pending_mutex_;
   std::vector<DeviceChangeEvent> pending_;  // device changes not yet followed up
 };
