@@ -146,8 +146,10 @@ std::optional<std::vector<SimEvent>> ParseSimEvents(const std::string& list, std
       return std::nullopt;
     }
     if (ev.kind == SimEventKind::kBattery) {
-      if (!ParseInt(arg, ev.value) || ev.value < 0 || ev.value > 255) {
-        error = "battery event needs a level 0-255, as in 5:battery=40";
+      if (!ParseInt(arg, ev.value) || ev.value < kMinSimBattery || ev.value > kMaxSimBattery) {
+        error = "bad battery level '" + std::string(arg) + "' in --sim-events: the level is " +
+                std::to_string(kMinSimBattery) + " to " + std::to_string(kMaxSimBattery) +
+                " (percent), as in 5:battery=40";
         return std::nullopt;
       }
     } else if (!arg.empty()) {
@@ -211,6 +213,22 @@ bool ParseGlobalOptions(int argc, const char* const* argv, GlobalOptions& out, s
     if (arg == "--help" || arg == "-h") {
       out.help = true;
       continue;
+    }
+    if (arg == "--version") {
+      out.version = true;
+      continue;
+    }
+    if (arg == "--") {
+      // The rest is the command and its arguments, taken as they stand.
+      for (++i; i < argc; ++i) {
+        if (out.command.empty()) {
+          out.command = argv[i];
+          continue;
+        }
+        if (out.first_plain_arg > out.args.size()) out.first_plain_arg = out.args.size();
+        out.args.emplace_back(argv[i]);
+      }
+      break;
     }
     if (out.command.empty() && !arg.empty() && arg[0] != '-') {
       out.command = std::string(arg);

@@ -30,9 +30,12 @@ enum class SimEventKind {
 struct SimEvent {
   std::int64_t at_ms = 0;          // after start
   SimEventKind kind = SimEventKind::kDpiButton;
-  std::int32_t device_type = 0;    // 0: the first simulated model
-  int value = 0;                   // battery level for kBattery
+  std::int32_t device_type = 0;  // 0: the first model plugged at the start
+  int value = 0;                 // battery level in percent for kBattery
 };
+
+inline constexpr int kMinSimBattery = 1;  // 0 would mean "no battery information"
+inline constexpr int kMaxSimBattery = 100;
 
 struct GlobalOptions {
   bool simulate = false;
@@ -41,8 +44,11 @@ struct GlobalOptions {
   std::vector<SimEvent> sim_events;
   bool hid_trace = false;
   bool help = false;
+  bool version = false;
   std::string command;
   std::vector<std::string> args;       // after the command, its own options included
+  // Whether args[i] came after "--", so it is a value even when it looks like an option.
+  std::size_t first_plain_arg = static_cast<std::size_t>(-1);
 };
 
 // Parses "120:wired,121:receiver-off". Empty result with `error` set on bad input.
@@ -51,8 +57,8 @@ std::optional<std::vector<SimDevice>> ParseSimSpec(const std::string& spec, std:
 // Parses "1.5:dpi,3:off,4.2:on@122,5:battery=40,6:unplug-cable,7:plug-receiver".
 std::optional<std::vector<SimEvent>> ParseSimEvents(const std::string& list, std::string& error);
 
-// Global options may stand before or after the command. Returns false with `error` set
-// for a usage error.
+// Global options may stand before or after the command; after "--" every word is an argument
+// of the command. Returns false with `error` set for a usage error.
 bool ParseGlobalOptions(int argc, const char* const* argv, GlobalOptions& out, std::string& error);
 
 const char* SimEventName(SimEventKind kind);

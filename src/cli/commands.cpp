@@ -2,12 +2,17 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <variant>
 
+#include "catalog/catalogue.h"
 #include "cli/session.h"
 #include "cli/settings_commands.h"
+#include "core/dpi_scale.h"
+#include "device/device_filter.h"
+#include "platform/sim_folders.h"
 #include "protocol/answers.h"
 #include "protocol/commands.h"
 
@@ -31,22 +36,63 @@ int NoDevice(Session& s, std::ostream& err) {
   return kExitNoDevice;
 }
 
-int List(Session& s, std::ostream& out, std::ostream& err) {
+// Only a model with a receiver has a battery; the mouse reports level 0 when it has nothing
+// to say about it.
+bool HasReceiver(const Session& s, std::int32_t type) {
+  for (const CatalogueEntry& e : s.catalogue().entries)
+    if (e.device_type == type && e.connection_mode == 1) return true;
+  return false;
+}
+
+std::string BatteryText(const Session& s, std::int32_t type, unsigned level, unsigned state) {
+  if (level == 0) return HasReceiver(s, type) ? "unknown" : "none (wired only)";
+  return std::to_string(level) + " %, " + (state != 0 ? "charging" : "not charging");
+}
+
+std::string RatesText(int rate_step) {
+  std::string text;
+  for (int hz : OfferedRates(rate_step)) text += (text.empty() ? "" : ", ") + std::to_string(hz);
+  return text;
+}
+
+// Options of list and info: --porcelain, for scripts.
+bool Porcelain(const std::string& command, const std::vector<std::string>& args, bool& porcelain,
+               std::ostream& err) {
+  porcelain = false;
+  for (const std::string& a : args) {
+    if (a != "--porcelain") {
+      Error(err,
+            command + ": unexpected argument '" + a + "' (see quorvexctl " + command + " --help)");
+      return false;
+    }
+    porcelain = true;
+  }
+  return true;
+}
+
+int List(Session& s, bool porcelain, std::ostream& out, std::ostream& err) {
   int lines = 0;
   for (const DeviceRecord& r : s.manager().Devices()) {
     if (r.device_type <= 0) continue;
     // A receiver that was not asked (its mouse is on the cable) has no fresh information.
     const bool queried = !r.model_code.empty();
     const protocol::DeviceInfo info = protocol::ParseDeviceInfo(r.info_answer);
-    out << s.ModelName(r.device_type) << "  type=" << r.device_type
-        << "  connection=" << ConnectionName(r.connection_mode)
-        << "  state=" << OnlineName(r.online_state)
-        << "  firmware=" << FirmwareText(r.release_number);
-    if (queried)
-      out << "  battery=" << unsigned(info.battery_level)
-          << "  battery-state=" << unsigned(info.battery_state);
-    else
-      out << "  battery=-  battery-state=-";
+    const unsigned level = queried ? info.battery_level : 0;
+    if (porcelain) {
+      out << "name=" << s.ModelName(r.device_type) << "\ttype=" << r.device_type
+          << "\tconnection=" << ConnectionName(r.connection_mode)
+          << "\tstate=" << OnlineName(r.online_state)
+          << "\tfirmware=" << FirmwareText(r.release_number);
+      if (level != 0)
+        out << "\tbattery=" << level << "\tcharging=" << (info.battery_state != 0 ? "yes" : "no");
+      else
+        out << "\tbattery=-\tcharging=-";
+    } else {
+      out << s.ModelName(r.device_type) << "  (type " << r.device_type << ")  "
+          << ConnectionName(r.connection_mode) << "  " << OnlineName(r.online_state)
+          << "  firmware " << FirmwareText(r.release_number) << "  battery "
+          << BatteryText(s, r.device_type, level, info.battery_state);
+    }
     out << '\n';
     ++lines;
   }
@@ -54,7 +100,7 @@ int List(Session& s, std::ostream& out, std::ostream& err) {
   return kExitOk;
 }
 
-int Info(Session& s, std::ostream& out, std::ostream& err) {
+int Info(Session& s, bool porcelain, std::ostream& out, std::ostream& err) {
   const std::int32_t type = s.ChooseCurrent();
   if (type == 0) return NoDevice(s, err);
   protocol::Request request = protocol::BuildGet(protocol::kGetDeviceInfo);
@@ -66,25 +112,63 @@ int Info(Session& s, std::ostream& out, std::ostream& err) {
   const int connection = s.manager().CurrentConnection();
   std::uint32_t release = 0;
   s.manager().ReleaseOfMode(connection, release);
-  out << "name:                " << s.ModelName(type) << '\n'
-      << "device type:         " << type << '\n'
-      << "model code:          " << info.model_code << '\n'
-      << "connection:          " << ConnectionName(connection) << '\n'
-      << "sensor code:         " << unsigned(info.sensor_code) << '\n'
-      << "report-rate step:    " << unsigned(info.rate_step) << '\n'
-      << "battery level:       " << unsigned(info.battery_level) << '\n'
-      << "battery state:       " << unsigned(info.battery_state) << '\n'
-      << "connected:           " << (info.connected ? 1 : 0) << '\n'
-      << "firmware:            " << FirmwareText(release) << '\n';
+  const DpiScale scale = DpiScale::For(info.sensor_code, type);
+  if (porcelain) {
+    std::string rates;
+    for (int hz : OfferedRates(info.rate_step))
+      rates += (rates.empty() ? "" : ",") + std::to_string(hz);
+    out << "name=" << s.ModelName(type) << "\ndevice_type=" << type
+        << "\nmodel_code=" << info.model_code << "\nconnection=" << ConnectionName(connection)
+        << "\nsensor_code=" << unsigned(info.sensor_code) << "\ndpi_min=" << scale.lowest()
+        << "\ndpi_max=" << scale.highest() << "\nrate_step=" << info.rate_step
+        << "\nreport_rates=" << rates << "\nbattery_level=" << unsigned(info.battery_level)
+        << "\nbattery_state=" << unsigned(info.battery_state)
+        << "\nconnected=" << (info.connected ? 1 : 0) << "\nfirmware=" << FirmwareText(release)
+        << '\n';
+    return kExitOk;
+  }
+  out << "name:          " << s.ModelName(type) << '\n'
+      << "device type:   " << type << '\n'
+      << "model code:    " << info.model_code << '\n'
+      << "connection:    " << ConnectionName(connection) << '\n'
+      << "DPI range:     " << scale.lowest() << " to " << scale.highest() << " (sensor code "
+      << unsigned(info.sensor_code) << ")\n"
+      << "report rates:  " << RatesText(info.rate_step) << " Hz\n"
+      << "battery:       " << BatteryText(s, type, info.battery_level, info.battery_state) << '\n'
+      << "mouse:         " << (info.connected ? "connected" : "not connected") << '\n'
+      << "firmware:      " << FirmwareText(release) << '\n';
   return kExitOk;
+}
+
+// "device arrived: Quorvex Strix Pro, receiver (/dev/hidraw3)".
+std::string DeviceChangeText(const Session& s, const DeviceChangeEvent& e) {
+  const auto& entries = s.catalogue().entries;
+  const int at = e.arrived ? FindArrivalEntry(e.interface_name, entries)
+                           : FindRemovalEntry(e.interface_name, entries);
+  std::string text = std::string("device ") + (e.arrived ? "arrived: " : "removed: ");
+  if (at >= 0) {
+    const CatalogueEntry& entry = entries[static_cast<std::size_t>(at)];
+    text += s.ModelName(entry.device_type) + ", " + ConnectionName(entry.connection_mode);
+  } else {
+    text += "unknown model";
+  }
+  std::string node = e.path;
+  if (node.empty()) {
+    // The node is the last part of the interface name ("...#hidraw3").
+    const std::size_t hash = e.interface_name.rfind('#');
+    if (hash != std::string::npos && hash + 1 < e.interface_name.size())
+      node = "/dev/" + e.interface_name.substr(hash + 1);
+  }
+  if (!node.empty()) text += " (" + node + ")";
+  return text;
 }
 
 bool ParseSeconds(const std::vector<std::string>& args, std::optional<double>& seconds,
                   std::ostream& err) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string value;
-    if (args[i] == "--seconds" && i + 1 < args.size()) {
-      value = args[++i];
+    if (args[i] == "--seconds") {
+      if (i + 1 < args.size()) value = args[++i];
     } else if (args[i].rfind("--seconds=", 0) == 0) {
       value = args[i].substr(10);
     } else {
@@ -102,10 +186,8 @@ bool ParseSeconds(const std::vector<std::string>& args, std::optional<double>& s
   return true;
 }
 
-int Watch(Session& s, const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+int Watch(Session& s, std::optional<double> seconds, std::ostream& out, std::ostream& err,
           const std::atomic<bool>& interrupted) {
-  std::optional<double> seconds;
-  if (!ParseSeconds(args, seconds, err)) return kExitUsage;
   const auto start = std::chrono::steady_clock::now();
   const auto deadline =
       seconds ? start + std::chrono::milliseconds(static_cast<std::int64_t>(*seconds * 1000.0))
@@ -113,7 +195,12 @@ int Watch(Session& s, const std::vector<std::string>& args, std::ostream& out, s
   bool saw_device = s.ChooseCurrent() != 0 || s.UnidentifiedCount() > 0;
   s.StartEvents();
   while (!interrupted && std::chrono::steady_clock::now() < deadline) {
-    if (s.RescanIfChanged()) saw_device = saw_device || !s.manager().Devices().empty();
+    std::vector<DeviceChangeEvent> changes;
+    if (s.RescanIfChanged(&changes)) {
+      saw_device = saw_device || !s.manager().Devices().empty();
+      for (const DeviceChangeEvent& e : changes) out << DeviceChangeText(s, e) << '\n';
+      out.flush();
+    }
     s.ChooseCurrent();
     if (s.manager().Devices().empty()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -125,15 +212,19 @@ int Watch(Session& s, const std::vector<std::string>& args, std::ostream& out, s
     s.manager().ReadNotification(buffer, type, 50);
     const auto note = protocol::ParseNotification(buffer);
     if (const auto* dpi = std::get_if<protocol::DpiStageReport>(&note)) {
-      out << "dpi count=" << unsigned(dpi->count) << " index=" << unsigned(dpi->index) << '\n';
+      out << "dpi stage " << unsigned(dpi->index) + 1 << " of " << unsigned(dpi->count) << '\n';
     } else if (const auto* conn = std::get_if<protocol::ConnectionReport>(&note)) {
-      out << "connection connected=" << (conn->connected ? 1 : 0);
-      if (conn->battery_level != 0)
-        out << " battery=" << unsigned(conn->battery_level)
-            << " state=" << unsigned(conn->battery_state);
-      out << '\n';
-      // A mouse switched on behind its receiver is identified by this report.
-      if (conn->connected) s.ChooseCurrent();
+      if (!conn->connected) {
+        out << "mouse offline\n";
+      } else {
+        out << "mouse online";
+        if (conn->HasBattery())
+          out << ", battery " << unsigned(conn->battery_level) << " %, "
+              << (conn->battery_state != 0 ? "charging" : "not charging");
+        out << '\n';
+        // A mouse switched on behind its receiver is identified by this report.
+        s.ChooseCurrent();
+      }
     } else if (s.manager().CurrentDeviceType() == 0 && s.UnidentifiedCount() == 0) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -151,39 +242,53 @@ std::string GeneralHelp() {
 Configure a Quorvex gaming mouse connected by cable or through its 2.4 GHz receiver.
 
 commands:
-  list                 one line per identified device: name, device type, connection,
-                       online state, firmware version, battery level and state
-  info                 the current model: name, device type, model code, connection,
-                       sensor code, report-rate step, battery, connected flag, firmware
-  watch [--seconds N]  print the mouse's own reports until N seconds have passed or
-                       Ctrl+C: "dpi count=C index=I" and
-                       "connection connected=0|1 [battery=L state=S]"
+  list [--porcelain]   one line per identified device: name, device type, connection,
+                       online state, firmware version and battery
+  info [--porcelain]   the current model: name, device type, model code, connection,
+                       DPI range, report rates, battery, whether the mouse is connected,
+                       firmware version
+  watch [--seconds N]  print what the mouse reports until N seconds have passed or Ctrl+C:
+                       DPI button presses, the mouse going on- or offline, devices
+                       plugged and unplugged
   profile list | switch N | rename N NAME
-  dpi show | stage I VALUE | count N | current I | colour I #RRGGBB
+  dpi show | stage N VALUE | count COUNT | current N | colour N #RRGGBB
   rate show | set HZ
   lod 1|2, sensor MASK, response MS, sleep MINUTES, wake on|off, lightsoff on|off
   sync                 read every setting back from the mouse into the store
-  settings             every configuration value of the current profile
+  settings             every stored configuration value of the current profile
+  help [COMMAND]       this help, or the help of one command
+
+Stages and profiles count from 1, as in the window. A value out of range is
+refused with the valid range (exit status 2); nothing is clamped. A DPI value
+inside the sensor's range is rounded down to the sensor's step, and every change
+prints the value stored.
 
 global options:
   --simulate[=SPEC]    run on the virtual mouse instead of the HID devices. SPEC is a
                        comma-separated list of <device_type>:wired, <device_type>:receiver
                        or <device_type>:receiver-off (switched off behind its receiver).
                        Without SPEC: the first model with cable and receiver, through
-                       its receiver.
-  --sim-state FILE     keep the virtual mouse's memory in FILE between runs
+                       its receiver. The run has data and settings folders of its own
+                       (temporary ones, removed at the end), so it never changes the
+                       profiles of a real mouse.
+  --sim-state FILE     keep the virtual mouse's memory in FILE between runs, and the
+                       data and settings of the runs on it in the folder FILE.d
   --sim-events LIST    virtual-mouse events at times after start: a comma-separated list
                        of SECONDS:EVENT[@DEVICE_TYPE], EVENT one of
                          dpi               press the DPI button
                          off, on           switch the mouse off or on
                          unplug-cable, plug-cable
                          unplug-receiver, plug-receiver
-                         battery=LEVEL     set the battery level (0-255)
+                         battery=LEVEL     set the battery level (1-100 %)
                        e.g. --sim-events 1:dpi,2:off,3.5:on,5:battery=40
-                       Without @DEVICE_TYPE the event goes to the first plugged model.
+                       Without @DEVICE_TYPE the event goes to the first model plugged
+                       at the start.
   --hid-trace          write every HID write and every read that returned data to
                        standard error: "W" or "R" and the bytes in hexadecimal
   -h, --help           this help; "quorvexctl <command> --help" for one command
+  --version            the program's version
+  --                   what follows is the command and its arguments, even words that
+                       begin with "-"
 
 exit status: 0 success, 1 no device found or the device did not answer, 2 usage error
 )";
@@ -191,61 +296,133 @@ exit status: 0 success, 1 no device found or the device did not answer, 2 usage 
 
 std::string CommandHelp(const std::string& command) {
   if (command == "list")
-    return "usage: quorvexctl [global options] list\n\n"
+    return "usage: quorvexctl [global options] list [--porcelain]\n\n"
            "One line per identified device: name, device type, connection (wired or\n"
-           "receiver), online state, firmware version (release number), battery level and\n"
-           "state ('-' when the device was not asked, such as a receiver while the cable is\n"
-           "in). Exit status 1 when no supported mouse is found.\n";
+           "receiver), online state, firmware version and battery (level and whether it\n"
+           "charges; unknown when the device was not asked, such as a receiver while the\n"
+           "cable is in; none for a model without a receiver).\n"
+           "--porcelain: tab-separated key=value fields for scripts (name, type, connection,\n"
+           "state, firmware, battery as a number or -, charging yes, no or -).\n"
+           "Exit status 1 when no supported mouse is found.\n";
   if (command == "info")
-    return "usage: quorvexctl [global options] info\n\n"
+    return "usage: quorvexctl [global options] info [--porcelain]\n\n"
            "Asks the current model (cable preferred over receiver) for its device\n"
-           "information and prints name, device type, model code, connection, sensor code,\n"
-           "report-rate step, battery level and state, connected flag and firmware version.\n"
+           "information and prints name, device type, model code, connection, the DPI\n"
+           "range of its sensor, the report rates it offers, battery, whether the mouse is\n"
+           "connected and the firmware version.\n"
+           "--porcelain: one key=value line each, with the mouse's own codes (sensor_code,\n"
+           "rate_step, battery_level, battery_state, connected 0 or 1) for scripts.\n"
            "Exit status 1 when no mouse is found or it does not answer.\n";
   if (command == "watch")
     return "usage: quorvexctl [global options] watch [--seconds N]\n\n"
            "Prints one line per report of the mouse until N seconds have passed (or Ctrl+C):\n"
-           "  dpi count=C index=I                          the DPI button was pressed\n"
-           "  connection connected=0|1 [battery=L state=S] the mouse behind the receiver\n"
-           "                                               was switched on or off\n"
-           "  device arrived|removed NAME                  an interface was plugged or\n"
-           "                                               unplugged\n"
+           "  dpi stage N of COUNT                  the DPI button was pressed\n"
+           "  mouse online[, battery L %, charging] the mouse behind the receiver was\n"
+           "  mouse offline                         switched on or off\n"
+           "  device arrived|removed: MODEL, wired|receiver (NODE)\n"
+           "                                        an interface was plugged or unplugged;\n"
+           "                                        NODE is /dev/hidrawN, or the virtual\n"
+           "                                        node with --simulate\n"
            "With --simulate, --sim-events plays such events on the virtual mouse.\n";
+  if (command == "help")
+    return "usage: quorvexctl help [COMMAND]\n\n"
+           "The help of quorvexctl, or of one command (as quorvexctl COMMAND --help).\n";
   return SettingsCommandHelp(command);
 }
 
+namespace {
+
+// Options a command takes itself; any other word starting with "--" before "--" is refused.
+bool IsCommandOption(const std::string& command, const std::string& arg) {
+  if (command == "list" || command == "info") return arg == "--porcelain";
+  if (command == "watch") return arg == "--seconds" || arg.rfind("--seconds=", 0) == 0;
+  return false;
+}
+
+int Version(const std::string& program_folder, std::ostream& out, std::ostream& err) {
+  const std::string path = CataloguePath(program_folder);
+  const Catalogue catalogue = ReadCatalogue(path, program_folder + "skins/");
+  if (!catalogue.loaded || catalogue.software.version.empty()) {
+    Error(err, "cannot read the program's version from " + path);
+    return kExitNoDevice;
+  }
+  out << "quorvexctl " << catalogue.software.version << '\n';
+  return kExitOk;
+}
+
+}  // namespace
+
 int RunCommand(const GlobalOptions& options, const std::string& program_folder, std::ostream& out,
                std::ostream& err, const std::atomic<bool>& interrupted) {
-  if (options.command.empty()) {
-    if (options.help) {
+  if (options.version) return Version(program_folder, out, err);
+  std::string command = options.command;
+  std::vector<std::string> args = options.args;
+  bool help = options.help;
+  if (command == "help" && !help) {
+    // "help" alone is the general help; "help COMMAND" the help of that command.
+    if (args.size() > 1) {
+      Error(err, "help takes one command at most (try quorvexctl help)");
+      return kExitUsage;
+    }
+    command = args.empty() ? "" : args.front();
+    args.clear();
+    help = true;
+  }
+  if (command.empty()) {
+    if (help) {
       out << GeneralHelp();
       return kExitOk;
     }
     Error(err, "no command given (try quorvexctl --help)");
     return kExitUsage;
   }
-  const std::string help = CommandHelp(options.command);
-  if (help.empty()) {
-    Error(err, "unknown command '" + options.command + "' (try quorvexctl --help)");
+  const std::string text = CommandHelp(command);
+  if (text.empty()) {
+    Error(err, "unknown command '" + command + "' (try quorvexctl --help)");
     return kExitUsage;
   }
-  if (options.help) {
-    out << help;
+  if (help) {
+    out << text;
     return kExitOk;
   }
-  const bool settings = IsSettingsCommand(options.command);
+  for (std::size_t i = 0; i < args.size() && i < options.first_plain_arg; ++i) {
+    if (args[i].rfind("--", 0) == 0 && !IsCommandOption(command, args[i])) {
+      Error(err,
+            command + ": unknown option '" + args[i] + "' (see quorvexctl " + command + " --help)");
+      return kExitUsage;
+    }
+  }
+
+  const bool settings = IsSettingsCommand(command);
+  bool porcelain = false;
+  std::optional<double> seconds;
   if (settings) {
-    if (const int usage = CheckSettingsUsage(options.command, options.args, err)) return usage;
-  } else if (options.command != "watch" && !options.args.empty()) {
-    Error(err, options.command + ": unexpected argument '" + options.args.front() + "'");
+    if (const int usage = CheckSettingsUsage(command, args, err)) return usage;
+  } else if (command == "watch") {
+    if (!ParseSeconds(args, seconds, err)) return kExitUsage;
+  } else if (!Porcelain(command, args, porcelain, err)) {
     return kExitUsage;
   }
+
+  // A run on the virtual mouse keeps its data and settings apart from the real mouse's.
+  std::unique_ptr<SimulationFolders> sim_folders;
+  Environment environment = Environment::FromProcess();
+  if (options.simulate) {
+    std::string error;
+    sim_folders = SimulationFolders::Make(options.sim_state, error);
+    if (!sim_folders) {
+      Error(err, error);
+      return kExitNoDevice;
+    }
+    sim_folders->ApplyTo(environment);
+  }
   Session session(options, out, err);
-  if (!session.Open(program_folder)) return kExitNoDevice;
-  if (settings) return RunSettingsCommand(session, options.command, options.args, out, err);
-  if (options.command == "list") return List(session, out, err);
-  if (options.command == "info") return Info(session, out, err);
-  return Watch(session, options.args, out, err, interrupted);
+  session.SetEnvironment(std::move(environment));
+  if (!session.Open(program_folder)) return session.open_failure();
+  if (settings) return RunSettingsCommand(session, command, args, out, err);
+  if (command == "list") return List(session, porcelain, out, err);
+  if (command == "info") return Info(session, porcelain, out, err);
+  return Watch(session, seconds, out, err, interrupted);
 }
 
 }  // namespace qv::cli

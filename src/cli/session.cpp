@@ -56,6 +56,7 @@ bool Session::Open(const std::string& program_folder) {
   // The same folders and settings as the window: the scan remembers the model it chose.
   StartupOptions startup;
   startup.program_folder = program_folder_;
+  startup.environment = environment_;
   PrepareContext(startup, AppContext::Get());
 
   std::shared_ptr<HidBackend> backend;
@@ -72,8 +73,10 @@ bool Session::Open(const std::string& program_folder) {
       }
     }
     std::string error;
-    if (!ApplySimScenario(*sim_, options_.sim_devices, error)) {
+    if (!ApplySimScenario(*sim_, options_.sim_devices, error) ||
+        !ResolveSimEventTargets(*sim_, options_.sim_events, error)) {
       PrintError(err_, error);
+      open_failure_ = 2;
       return false;
     }
     backend = sim_;
@@ -195,7 +198,7 @@ void Session::RunEvent(const SimEvent& e) {
   }
 }
 
-bool Session::RescanIfChanged() {
+bool Session::RescanIfChanged(std::vector<DeviceChangeEvent>* changes) {
   if (!changed_.exchange(false)) return false;
   std::vector<DeviceChangeEvent> events;
   {
@@ -205,9 +208,8 @@ bool Session::RescanIfChanged() {
   for (const DeviceChangeEvent& e : events) {
     // Arrivals count only for the collections the program talks to, as in the window.
     if (e.arrived && !manager_->IsAcceptedArrival(e.interface_name, e.path)) continue;
-    out_ << "device " << (e.arrived ? "arrived " : "removed ") << e.interface_name << '\n';
+    if (changes) changes->push_back(e);
   }
-  out_.flush();
   Scan();
   return true;
 }

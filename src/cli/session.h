@@ -19,6 +19,7 @@
 #include "core/device_main_def.h"
 #include "device/device_manager.h"
 #include "platform/device_watcher.h"
+#include "platform/folders.h"
 #include "session/device_session.h"
 #include "sim/virtual_mouse.h"
 #include "store/config_store.h"
@@ -33,14 +34,18 @@ class Session {
   Session& operator=(const Session&) = delete;
 
   // Reads the catalogue, builds the HID layer and scans. False (with a message on `err`)
-  // when the program's own files are unusable.
+  // when the program's own files are unusable, or the simulation names a model or a part the
+  // catalogue lacks; open_failure() is the exit status for it.
   bool Open(const std::string& program_folder);
+  int open_failure() const { return open_failure_; }
+  // Where the user's data and settings folders are found (the process environment by default).
+  void SetEnvironment(Environment environment) { environment_ = std::move(environment); }
 
   // Starts the scheduled virtual-mouse events and the device-change follow-up.
   void StartEvents();
   // Re-scans when an interface of the catalogue arrived or left since the last call;
-  // true when it did.
-  bool RescanIfChanged();
+  // true when it did. `changes` receives the arrivals and removals that count.
+  bool RescanIfChanged(std::vector<DeviceChangeEvent>* changes = nullptr);
 
   // Picks the model to talk to: the remembered current type if still present, else the
   // first identified device, cable before receiver. 0 when nothing is identified.
@@ -81,6 +86,8 @@ class Session {
   std::atomic<bool> stop_{false};
   std::thread scheduler_;
   std::string program_folder_;
+  Environment environment_ = Environment::FromProcess();
+  int open_failure_ = 1;
   ConfigStore store_;
   NullSessionEvents events_;
   std::unique_ptr<DeviceSession> session_;

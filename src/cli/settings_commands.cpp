@@ -1,8 +1,10 @@
 #include "cli/settings_commands.h"
 
+#include <algorithm>
+#include <charconv>
+#include <climits>
 #include <cstdio>
-#include <functional>
-#include <map>
+#include <optional>
 #include <string_view>
 
 #include "cli/session.h"
@@ -42,10 +44,11 @@ constexpr Usage kUsages[] = {
     {"profile", "switch", 1, "profile switch N"},
     {"profile", "rename", 2, "profile rename N NAME"},
     {"dpi", "show", 0, "dpi show"},
-    {"dpi", "stage", 2, "dpi stage I VALUE"},
-    {"dpi", "count", 1, "dpi count N"},
-    {"dpi", "current", 1, "dpi current I"},
-    {"dpi", "colour", 2, "dpi colour I #RRGGBB"},
+    {"dpi", "stage", 2, "dpi stage N VALUE"},
+    {"dpi", "count", 1, "dpi count COUNT"},
+    {"dpi", "current", 1, "dpi current N"},
+    {"dpi", "colour", 2, "dpi colour N #RRGGBB"},
+    {"dpi", "color", 2, "dpi color N #RRGGBB"},
     {"rate", "show", 0, "rate show"},
     {"rate", "set", 1, "rate set HZ"},
     {"lod", "", 1, "lod 1|2"},
@@ -74,6 +77,35 @@ std::string ColourText(int colorref) {
   return buf;
 }
 
+bool IsColourKey(std::string_view key) {
+  return key.size() > 4 && key.substr(key.size() - 4) == "_rgb";
+}
+
+// A whole decimal number, optionally signed, and nothing else; nullopt for anything else,
+// numbers beyond the int range included (they are out of every range anyway).
+std::optional<long long> ParseNumber(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty() || text.front() == '+') return std::nullopt;
+  long long value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (end != text.data() + text.size()) return std::nullopt;
+  if (ec == std::errc::result_out_of_range) return text.front() == '-' ? LLONG_MIN : LLONG_MAX;
+  if (ec != std::errc()) return std::nullopt;
+  return value;
+}
+
+// A number in [low, high]; anything else gets a message with the range. `unit` follows the
+// range (" ms"), `note` ends the message.
+performance::Checked NumberIn(std::string_view text, int low, int high, const std::string& what,
+                              const std::string& unit = "", const std::string& note = "") {
+  const std::optional<long long> v = ParseNumber(text);
+  if (v && *v >= low && *v <= high) return {static_cast<int>(*v), {}};
+  return {0, what + " must be " + std::to_string(low) + " to " + std::to_string(high) + unit +
+                 ", not \"" + std::string(text) + "\"" + note};
+}
+
 class Runner {
  public:
   Runner(Session& s, std::ostream& out, std::ostream& err)
@@ -85,14 +117,17 @@ class Runner {
     return ParseDecimalInt32(text);
   }
 
-  // Stores the checked values for the current profile, then runs the task's job.
-  int StoreAndSend(std::initializer_list<std::pair<std::string, int>> values, int task) {
+  // Stores the checked values for the current profile, runs the task's job, and says what is
+  // stored now.
+  int StoreAndSend(std::initializer_list<std::pair<std::string, int>> values, int task,
+                   const std::string& stored) {
     for (const auto& [key, value] : values) {
       if (!s_.store().SetConfigValue(ctx_.profile(), key, value)) {
         Error(err_, "could not store " + key + " in the settings database");
         return kFailed;
       }
     }
+    out_ << stored << '\n';
     return RunTask(task) ? kOk : Fail();
   }
 
@@ -125,10 +160,18 @@ class Runner {
     return false;
   }
 
-  int Stage(const std::string& text, int& stage) {
-    const auto c = performance::CheckDpiIndex(performance::kMaxDpiStages, text);
+  int MaxStages() { return performance::MaxDpiStages(ctx_.state.current_device_type()); }
+  // The stages the DPI button cycles through; a stored count out of range counts as its limit.
+  int EnabledStages() { return std::clamp(Value(config_key::kDpiCount), 1, MaxStages()); }
+
+  // A stage number as people count: 1 up to the enabled stages. Stored 0-based in `slot`.
+  int Stage(const std::string& text, int& slot) {
+    const int count = EnabledStages();
+    const auto c = NumberIn(text, 1, count, "The DPI stage", "",
+                            " (" + std::to_string(count) + " of " + std::to_string(MaxStages()) +
+                                " stages are enabled; quorvexctl dpi count changes that)");
     if (!c) return Reject(c);
-    stage = c.value;
+    slot = c.value - 1;
     return kOk;
   }
 
@@ -139,33 +182,28 @@ class Runner {
     if (command == "profile") return Profile(sub, args);
     if (command == "dpi") {
       if (sub == "show") return ShowDpi();
-      const DpiScale scale = CurrentDpiScale(ctx_);
-      if (sub == "stage") {
-        int stage = 0;
-        if (int r = Stage(args[1], stage)) return r;
-        const auto c = CheckDpiValue(scale, args[2]);
-        if (!c) return Reject(c);
-        return StoreAndSend({{DpiValueKey(stage), c.value}}, kTaskDpiStages);
-      }
+      if (sub == "stage") return DpiStage(args[1], args[2]);
       if (sub == "count") {
-        const auto c = CheckDpiCount(ctx_.state.current_device_type(), args[1]);
+        const auto c = NumberIn(args[1], 1, MaxStages(), "The number of DPI stages",
+                                " for " + s_.ModelName(ctx_.state.current_device_type()));
         if (!c) return Reject(c);
         // The current stage must stay one of the stages.
-        const int index = std::min(Value(key::kDpiIndex), c.value - 1);
-        return StoreAndSend({{std::string(key::kDpiCount), c.value},
-                             {std::string(key::kDpiIndex), index}},
-                            kTaskDpiStages);
+        const int index = std::clamp(Value(key::kDpiIndex), 0, c.value - 1);
+        return StoreAndSend(
+            {{std::string(key::kDpiCount), c.value}, {std::string(key::kDpiIndex), index}},
+            kTaskDpiStages,
+            std::to_string(c.value) + " DPI stages, current stage " + std::to_string(index + 1));
       }
-      if (sub == "current") {
-        const auto c = CheckDpiIndex(std::max(1, Value(key::kDpiCount)), args[1]);
-        if (!c) return Reject(c);
-        return StoreAndSend({{std::string(key::kDpiIndex), c.value}}, kTaskDpiStages);
-      }
-      int stage = 0;  // colour
-      if (int r = Stage(args[1], stage)) return r;
-      const auto c = CheckColour(args[2]);
+      int slot = 0;
+      if (int r = Stage(args[1], slot)) return r;
+      if (sub == "current")
+        return StoreAndSend({{std::string(key::kDpiIndex), slot}}, kTaskDpiStages,
+                            "current DPI stage: " + std::to_string(slot + 1) + " (" +
+                                std::to_string(Value(DpiValueKey(slot))) + " DPI)");
+      const auto c = CheckColour(args[2]);  // colour or color
       if (!c) return Reject(c);
-      return StoreAndSend({{DpiRgbKey(stage), c.value}}, kTaskDpiColours);
+      return StoreAndSend({{DpiRgbKey(slot), c.value}}, kTaskDpiColours,
+                          "stage " + std::to_string(slot + 1) + " colour: " + ColourText(c.value));
     }
     if (command == "rate") {
       if (sub == "show") return ShowRate();
@@ -173,35 +211,49 @@ class Runner {
       if (!c) return Reject(c);
       return StoreAndSend({{std::string(key::kReportRate), c.value},
                            {std::string(key::kReportRateWireless), c.value}},
-                          kTaskReportRate);
+                          kTaskReportRate,
+                          "report rate: " + std::to_string(ReportRateHz(c.value)) + " Hz");
     }
     const std::string& value = args.empty() ? sub : args[0];
     if (command == "lod") {
       if (!Offered(ctx_.state.show_lod(), "lift-off distance")) return kFailed;
       const auto c = CheckLiftOff(value);
-      return c ? StoreAndSend({{std::string(key::kLiftoffHeight), c.value}}, kTaskLiftOffSensor)
+      return c ? StoreAndSend({{std::string(key::kLiftoffHeight), c.value}}, kTaskLiftOffSensor,
+                              "lift-off distance: " + std::to_string(c.value) + " mm")
                : Reject(c);
     }
     if (command == "sensor") {
       if (!Offered(ctx_.state.show_sensor(), "sensor option")) return kFailed;
       const auto c = CheckSensorFlags(value);
-      return c ? StoreAndSend({{std::string(key::kSensorFlag), c.value}}, kTaskLiftOffSensor)
+      return c ? StoreAndSend({{std::string(key::kSensorFlag), c.value}}, kTaskLiftOffSensor,
+                              "sensor options: " + SensorText(c.value))
                : Reject(c);
     }
     if (command == "response") {
       if (!Offered(ctx_.state.show_respondtime(), "button response time")) return kFailed;
-      const auto c = CheckResponseTime(value);
-      return c ? StoreAndSend({{std::string(key::kButtonRespondTime), c.value}}, kTaskPower)
+      // The page corrects the number as it is typed; here a number out of range is refused.
+      const auto c =
+          NumberIn(value, kMinResponseTime, kMaxResponseTime, "The button response time", " ms");
+      return c ? StoreAndSend({{std::string(key::kButtonRespondTime), c.value}}, kTaskPower,
+                              "button response time: " + std::to_string(c.value) + " ms")
                : Reject(c);
     }
     if (command == "sleep") {
       const auto c = CheckSleepMinutes(value);
-      return c ? StoreAndSend({{std::string(key::kSleepLight), c.value}}, kTaskPower) : Reject(c);
+      return c ? StoreAndSend(
+                     {{std::string(key::kSleepLight), c.value}}, kTaskPower,
+                     "sleep after " + std::to_string(c.value / kSleepUnitsPerMinute) + " minutes")
+               : Reject(c);
     }
     if (command == "wake" || command == "lightsoff") {
       const auto c = CheckOnOff(value);
-      const std::string k(command == "wake" ? key::kMoveWakeup : key::kMoveCloseLight);
-      return c ? StoreAndSend({{k, c.value}}, kTaskPower) : Reject(c);
+      const bool wake = command == "wake";
+      const std::string k(wake ? key::kMoveWakeup : key::kMoveCloseLight);
+      return c ? StoreAndSend(
+                     {{k, c.value}}, kTaskPower,
+                     std::string(wake ? "wake on movement: " : "lights off on movement: ") +
+                         (c.value ? "on" : "off"))
+               : Reject(c);
     }
     if (command == "sync") {
       // The read-back that every command starts with has just run in full.
@@ -212,17 +264,53 @@ class Runner {
     return ShowSettings();
   }
 
+  int DpiStage(const std::string& stage, const std::string& text) {
+    int slot = 0;
+    if (int r = Stage(stage, slot)) return r;
+    const DpiScale scale = performance::CurrentDpiScale(ctx_);
+    const auto c = NumberIn(text, scale.lowest(), scale.highest(), "The DPI value",
+                            " for this mouse's sensor");
+    if (!c) return Reject(c);
+    // Inside the range a value off the sensor's grid goes down to the next step, as on the page.
+    const int stored = scale.RoundTyped(c.value);
+    std::string said = "stage " + std::to_string(slot + 1) + ": " + std::to_string(stored) + " DPI";
+    if (stored != c.value)
+      said += " (" + std::to_string(c.value) + " rounded down to the sensor's step)";
+    return StoreAndSend({{DpiValueKey(slot), stored}}, kTaskDpiStages, said);
+  }
+
+  static std::string SensorText(int flags) {
+    if (flags == 0) return "none";
+    std::string text;
+    for (int bit : {0x04, 0x08, 0x10}) {
+      if ((flags & bit) == 0) continue;
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "0x%02X", bit);
+      text += (text.empty() ? "" : " ") + std::string(buf);
+    }
+    return text;
+  }
+
   int Profile(const std::string& sub, const std::vector<std::string>& args) {
+    const std::vector<ProfileEntry> profiles = ListProfiles(ctx_);
     if (sub == "list") {
-      for (const ProfileEntry& p : ListProfiles(ctx_))
+      for (const ProfileEntry& p : profiles)
         out_ << (p.current ? "* " : "  ") << p.id << "  " << p.display_name << '\n';
       return kOk;
     }
-    const std::int32_t id = ParseDecimalInt32(args[1]);
-    if (ProfileDisplayNameOf(ctx_, id).empty() && !HasProfile(id)) {
-      Error(err_, "no profile " + args[1] + " (see quorvexctl profile list)");
+    const std::optional<long long> number = ParseNumber(args[1]);
+    const auto found = std::find_if(profiles.begin(), profiles.end(), [&](const ProfileEntry& p) {
+      return number && p.id == *number;
+    });
+    if (found == profiles.end()) {
+      std::string ids;
+      for (const ProfileEntry& p : profiles)
+        ids += (ids.empty() ? "" : ", ") + std::to_string(p.id);
+      Error(err_, "The profile must be one of " + ids + ", not \"" + args[1] +
+                      "\" (see quorvexctl profile list)");
       return kUsage;
     }
+    const std::int32_t id = found->id;
     if (sub == "switch") {
       std::vector<std::int32_t> tasks;
       ctx_.queue_task = [&tasks](std::int32_t t) { tasks.push_back(t); };
@@ -242,23 +330,18 @@ class Runner {
       Error(err_, std::string(DescribeRenameResult(r)));
       return r == RenameResult::kStoreFailed ? kFailed : kUsage;
     }
+    out_ << "profile " << id << " is now called " << ProfileDisplayNameOf(ctx_, id) << '\n';
     return kOk;
-  }
-
-  bool HasProfile(std::int32_t id) {
-    for (const ProfileEntry& p : ListProfiles(ctx_))
-      if (p.id == id) return true;
-    return false;
   }
 
   int ShowDpi() {
     const DpiScale scale = performance::CurrentDpiScale(ctx_);
-    const int count = Value(config_key::kDpiCount);
+    const int count = EnabledStages();
     const int index = Value(config_key::kDpiIndex);
-    out_ << "stages: " << count << "  current: " << index << "  range: " << scale.lowest() << "-"
-         << scale.highest() << " (sensor " << scale.sensor_code() << ")\n";
-    for (int i = 0; i < performance::kMaxDpiStages; ++i) {
-      out_ << (i == index ? "* " : "  ") << i << "  " << Value(DpiValueKey(i)) << "  "
+    out_ << "stages: " << count << "  current: " << index + 1 << "  range: " << scale.lowest()
+         << "-" << scale.highest() << " DPI\n";
+    for (int i = 0; i < MaxStages(); ++i) {
+      out_ << (i == index ? "* " : "  ") << i + 1 << "  " << Value(DpiValueKey(i)) << "  "
            << ColourText(Value(DpiRgbKey(i))) << (i < count ? "" : "  (unused)") << '\n';
     }
     return kOk;
@@ -267,10 +350,11 @@ class Runner {
   int ShowRate() {
     const int code = Value(config_key::kReportRate);
     const int hz = performance::ReportRateHz(code);
-    out_ << "report rate: " << (hz ? std::to_string(hz) + " Hz" : "unknown code " + std::to_string(code))
+    out_ << "report rate: "
+         << (hz ? std::to_string(hz) + " Hz"
+                : "none of the rates (stored code " + std::to_string(code) + ")")
          << "\noffered:";
-    for (const auto& r : performance::kReportRates)
-      if (ctx_.state.rate_capability() >= r.step) out_ << ' ' << r.hz;
+    for (int offered : OfferedRates(ctx_.state.rate_capability())) out_ << ' ' << offered;
     out_ << '\n';
     return kOk;
   }
@@ -279,6 +363,7 @@ class Runner {
     for (const ConfigDefault& row : DefaultConfigRows()) {
       std::string text;
       s_.store().GetConfigValue(ctx_.profile(), row.key, text);
+      if (IsColourKey(row.key)) text = ColourText(ParseDecimalInt32(text));
       out_ << row.key << '=' << text << '\n';
     }
     return kOk;
@@ -299,6 +384,14 @@ bool IsSettingsCommand(const std::string& command) {
   return false;
 }
 
+std::vector<int> OfferedRates(int rate_step) {
+  // What `rate set` accepts is what is offered.
+  std::vector<int> rates;
+  for (const performance::ReportRate& r : performance::kReportRates)
+    if (performance::CheckReportRate(std::to_string(r.hz), rate_step)) rates.push_back(r.hz);
+  return rates;
+}
+
 std::string SettingsCommandHelp(const std::string& command) {
   std::string text;
   for (const Usage& u : kUsages)
@@ -309,18 +402,23 @@ std::string SettingsCommandHelp(const std::string& command) {
     text += "List the profiles of the current model (* marks the current one), make profile N\n"
             "current and send its settings to the mouse, or give it a new name.\n";
   else if (command == "dpi")
-    text += "Show the DPI stages, set the value of stage I (0-5; rounded to the sensor's step\n"
-            "and clamped into its range), the number of stages, the current stage, or the\n"
-            "colour of stage I (#RRGGBB).\n";
+    text +=
+        "Show the DPI stages (* marks the current one), set the DPI value of stage N, the\n"
+        "number of stages the DPI button cycles through (1 to 6, 1 to 4 on some models),\n"
+        "the current stage, or the colour of stage N (#RRGGBB). Stages count from 1 and\n"
+        "must be enabled. A DPI value outside the sensor's range (dpi show prints it) is\n"
+        "refused; inside it, a value off the sensor's step is rounded down to the step,\n"
+        "and the value stored is printed.\n";
   else if (command == "rate")
-    text += "Show or set the report rate in Hz: 125, 250, 500, 1000, and 2000, 4000 or 8000\n"
-            "where the model offers them.\n";
+    text +=
+        "Show or set the report rate in Hz: 125, 250, 500, 1000, and 2000, 4000 or 8000\n"
+        "where the model offers them (rate show lists them).\n";
   else if (command == "lod")
     text += "Lift-off distance: 1 or 2 mm.\n";
   else if (command == "sensor")
     text += "Sensor options as a bit mask of 0x04, 0x08 and 0x10 (decimal or 0x hexadecimal).\n";
   else if (command == "response")
-    text += "Button response time, 4 to 20 ms (clamped).\n";
+    text += "Button response time, 4 to 20 ms.\n";
   else if (command == "sleep")
     text += "Sleep after 1, 2, 5, 6, 10, 15, 20 or 30 minutes without use.\n";
   else if (command == "wake")
@@ -330,9 +428,15 @@ std::string SettingsCommandHelp(const std::string& command) {
   else if (command == "sync")
     text += "Read every setting back from the mouse into the current profile.\n";
   else
-    text += "Print every configuration value of the current profile as key=value.\n";
-  text += "\nThe mouse's own settings are read back first, as the program does when it finds\n"
-          "the mouse. Exit status 1 when no mouse is found or it does not answer.\n";
+    text +=
+        "Print every stored configuration value of the current profile as key=value, as\n"
+        "the settings database keeps it (dpi_index and the dpi_groupN slots count from 0;\n"
+        "report_rate is the mouse's rate code), with colours as #RRGGBB.\n";
+  text +=
+      "\nThe mouse's own settings are read back first, as the program does when it finds\n"
+      "the mouse. A value out of range is refused with the valid range (exit status 2);\n"
+      "nothing is clamped, and every change prints the value stored. Exit status 1 when\n"
+      "no mouse is found or it does not answer.\n";
   return text;
 }
 

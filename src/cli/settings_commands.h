@@ -15,6 +15,8 @@ class Session;
 // Whether `command` is one of these.
 bool IsSettingsCommand(const std::string& command);
 std::string SettingsCommandHelp(const std::string& command);
+// The report rates in Hz a model with this report-rate step offers, as `rate set` takes them.
+std::vector<int> OfferedRates(int rate_step);
 // Checks the arguments without touching a device: 2 (usage error, message on `err`) or 0.
 int CheckSettingsUsage(const std::string& command, const std::vector<std::string>& args,
                        std::ostream& err);

@@ -32,4 +32,39 @@ bool ApplySimScenario(sim::VirtualMouse& mouse, std::vector<SimDevice> devices, 
   return true;
 }
 
+bool ResolveSimEventTargets(const sim::VirtualMouse& mouse, std::vector<SimEvent>& events,
+                            std::string& error) {
+  std::int32_t first_plugged = 0;
+  for (const sim::ModelStatus& m : mouse.Models()) {
+    if (m.cable_plugged || m.receiver_plugged) {
+      first_plugged = m.device_type;
+      break;
+    }
+  }
+  for (SimEvent& e : events) {
+    if (e.device_type == 0) e.device_type = first_plugged;
+    if (e.device_type == 0) continue;  // nothing plugged: the event finds no mouse
+    const auto status = mouse.Status(e.device_type);
+    const std::string event =
+        std::string(SimEventName(e.kind)) + "@" + std::to_string(e.device_type);
+    if (!status) {
+      error = "--sim-events: no model of device type " + std::to_string(e.device_type) +
+              " in the catalogue (" + event + ")";
+      return false;
+    }
+    const bool cable_event =
+        e.kind == SimEventKind::kPlugCable || e.kind == SimEventKind::kUnplugCable;
+    if (cable_event && !status->has_cable) {
+      error = "--sim-events: " + status->name + " has no cable (" + event + ")";
+      return false;
+    }
+    if (!cable_event && e.kind != SimEventKind::kDpiButton && !status->has_receiver) {
+      error = "--sim-events: " + status->name + " has no receiver, so no switch and no battery (" +
+              event + ")";
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace qv::cli

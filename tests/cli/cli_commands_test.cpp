@@ -53,22 +53,32 @@ TEST(CliList, DefaultSimulationShowsTheReceiverModel) {
   ASSERT_EQ(run.status, kExitOk) << run.err;
   const auto lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 1u) << run.out;
-  EXPECT_NE(lines[0].find("Quorvex Strix Pro"), std::string::npos);
-  EXPECT_NE(lines[0].find("type=120"), std::string::npos);
-  EXPECT_NE(lines[0].find("connection=receiver"), std::string::npos);
-  EXPECT_NE(lines[0].find("state=online"), std::string::npos);
-  EXPECT_TRUE(std::regex_search(lines[0], std::regex("firmware=V[0-9A-F]\\.[0-9A-F]{2}")));
-  EXPECT_TRUE(std::regex_search(lines[0], std::regex("battery=[0-9]+ ")));
+  EXPECT_TRUE(std::regex_match(
+      lines[0], std::regex("Quorvex Strix Pro  \\(type 120\\)  receiver  online  firmware "
+                           "V[0-9A-F]\\.[0-9A-F]{2}  battery [0-9]+ %, (not )?charging")))
+      << lines[0];
 }
 
-TEST(CliList, CableAndSeparateModelsAreListedOnePerDevice) {
-  const CliRun run = RunCli({"--simulate=111:wired,125:wired", "list"});
-  ASSERT_EQ(run.status, kExitOk) << run.err;
-  const auto lines = Lines(run.out);
-  ASSERT_EQ(lines.size(), 2u) << run.out;
-  EXPECT_NE(run.out.find("type=111"), std::string::npos);
-  EXPECT_NE(run.out.find("type=125"), std::string::npos);
-  EXPECT_EQ(run.out.find("connection=receiver"), std::string::npos);
+TEST(CliList, WordsForPeopleAndKeyValueFieldsForScripts) {
+  // A cable-only model has no battery: said in words, not as level 0.
+  const CliRun people = RunCli({"--simulate=111:wired", "list"});
+  ASSERT_EQ(people.status, kExitOk) << people.err;
+  EXPECT_TRUE(std::regex_match(
+      people.out, std::regex("Quorvex Lance  \\(type 111\\)  wired  online  firmware "
+                             "V[0-9A-F]\\.[0-9A-F]{2}  battery none \\(wired only\\)\n")))
+      << people.out;
+
+  const CliRun lance = RunCli({"--simulate=111:wired", "list", "--porcelain"});
+  ASSERT_EQ(lance.status, kExitOk) << lance.err;
+  EXPECT_TRUE(std::regex_match(lance.out,
+                               std::regex("name=Quorvex Lance\ttype=111\tconnection=wired\tstate="
+                                          "online\tfirmware=V1\\.03\tbattery=-\tcharging=-\n")))
+      << lance.out;
+  const CliRun strix =
+      RunCli({"--simulate=120:receiver", "--sim-events", "0:battery=40", "list", "--porcelain"});
+  ASSERT_EQ(strix.status, kExitOk) << strix.err;
+  EXPECT_TRUE(std::regex_search(strix.out, std::regex("\tbattery=[0-9]+\tcharging=(yes|no)\n")))
+      << strix.out;
 }
 
 TEST(CliList, MouseSwitchedOffBehindItsReceiverIsNoDevice) {
@@ -79,13 +89,35 @@ TEST(CliList, MouseSwitchedOffBehindItsReceiverIsNoDevice) {
   EXPECT_NE(run.err.find("switched on"), std::string::npos);
 }
 
-TEST(CliInfo, ReportsTheDeviceInformationOfTheCurrentModel) {
+TEST(CliInfo, ReportsTheDeviceInformationOfTheCurrentModelInWords) {
   const CliRun run = RunCli({"--simulate=122:wired", "info"});
   ASSERT_EQ(run.status, kExitOk) << run.err;
   EXPECT_NE(run.out.find("Quorvex Vireo"), std::string::npos);
-  EXPECT_TRUE(std::regex_search(run.out, std::regex("model code: +VR22")));
-  EXPECT_TRUE(std::regex_search(run.out, std::regex("connection: +wired")));
-  EXPECT_TRUE(std::regex_search(run.out, std::regex("connected: +1")));
+  EXPECT_TRUE(std::regex_search(run.out, std::regex("model code: +VR22\n")));
+  EXPECT_TRUE(std::regex_search(run.out, std::regex("connection: +wired\n")));
+  EXPECT_TRUE(std::regex_search(run.out, std::regex("DPI range: +[0-9]+ to [0-9]+ ")));
+  EXPECT_TRUE(
+      std::regex_search(run.out, std::regex("report rates: +125, 250, 500, 1000[0-9, ]* Hz\n")));
+  EXPECT_TRUE(std::regex_search(run.out, std::regex("mouse: +connected\n")));
+  EXPECT_FALSE(std::regex_search(run.out, std::regex("step|state")));
+
+  const CliRun lance = RunCli({"--simulate=111:wired", "info"});
+  ASSERT_EQ(lance.status, kExitOk) << lance.err;
+  EXPECT_TRUE(
+      std::regex_search(lance.out, std::regex("DPI range: +100 to 4800 \\(sensor code 16\\)\n")));
+  EXPECT_TRUE(std::regex_search(lance.out, std::regex("report rates: +125, 250, 500, 1000 Hz\n")));
+  EXPECT_TRUE(std::regex_search(lance.out, std::regex("battery: +none \\(wired only\\)\n")));
+}
+
+TEST(CliInfo, PorcelainKeepsTheMouseCodesForScripts) {
+  const CliRun run = RunCli({"--simulate=111:wired", "info", "--porcelain"});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  for (const char* line : {"device_type=111\n", "connection=wired\n", "sensor_code=16\n",
+                           "dpi_min=100\n", "dpi_max=4800\n", "rate_step=4\n",
+                           "report_rates=125,250,500,1000\n", "battery_level=0\n", "connected=1\n"})
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
+  for (const auto& line : Lines(run.out))
+    EXPECT_TRUE(std::regex_match(line, std::regex("[a-z_]+=.*"))) << line;
 }
 
 TEST(CliWatch, PrintsScheduledReportsInOrder) {
@@ -94,24 +126,28 @@ TEST(CliWatch, PrintsScheduledReportsInOrder) {
   ASSERT_EQ(run.status, kExitOk) << run.err;
   const auto lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 4u) << run.out;
-  EXPECT_TRUE(std::regex_match(lines[0], std::regex("dpi count=[1-6] index=[0-5]"))) << lines[0];
-  EXPECT_EQ(lines[1], "connection connected=0");
-  EXPECT_TRUE(std::regex_match(lines[2], std::regex("connection connected=1 battery=[0-9]+ state=[0-9]+")))
+  EXPECT_TRUE(std::regex_match(lines[0], std::regex("dpi stage [1-4] of 4"))) << lines[0];
+  EXPECT_EQ(lines[1], "mouse offline");
+  EXPECT_TRUE(
+      std::regex_match(lines[2], std::regex("mouse online, battery [0-9]+ %, (not )?charging")))
       << lines[2];
-  EXPECT_TRUE(std::regex_match(lines[3], std::regex("connection connected=1 battery=40 state=[0-9]+")))
+  EXPECT_TRUE(std::regex_match(lines[3], std::regex("mouse online, battery 40 %, (not )?charging")))
       << lines[3];
 }
 
-TEST(CliWatch, FollowsUnplugAndPlug) {
+TEST(CliWatch, FollowsUnplugAndPlugByModelAndNode) {
   const CliRun run = RunCli({"--simulate=111:wired", "--sim-events",
                           "0.1:unplug-cable,0.3:plug-cable,0.6:dpi", "watch", "--seconds", "1"});
   ASSERT_EQ(run.status, kExitOk) << run.err;
   const auto lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 3u) << run.out;
-  EXPECT_EQ(lines[0].rfind("device removed ", 0), 0u) << lines[0];
-  EXPECT_NE(lines[0].find("VID_1209&PID_0A60&MI_02"), std::string::npos);
-  EXPECT_EQ(lines[1].rfind("device arrived ", 0), 0u) << lines[1];
-  EXPECT_TRUE(std::regex_match(lines[2], std::regex("dpi count=[1-6] index=[0-5]"))) << lines[2];
+  const std::regex change(
+      "device (removed|arrived): Quorvex Lance, wired \\(sim:simhidraw[0-9]+\\)");
+  EXPECT_TRUE(std::regex_match(lines[0], change)) << lines[0];
+  EXPECT_EQ(lines[0].rfind("device removed: ", 0), 0u) << lines[0];
+  EXPECT_TRUE(std::regex_match(lines[1], change)) << lines[1];
+  EXPECT_EQ(lines[1].rfind("device arrived: ", 0), 0u) << lines[1];
+  EXPECT_TRUE(std::regex_match(lines[2], std::regex("dpi stage [1-6] of [1-6]"))) << lines[2];
 }
 
 TEST(CliWatch, ReceiverMouseSwitchedOnIsIdentifiedByItsReport) {
@@ -120,34 +156,68 @@ TEST(CliWatch, ReceiverMouseSwitchedOnIsIdentifiedByItsReport) {
   ASSERT_EQ(run.status, kExitOk) << run.err;
   const auto lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 2u) << run.out;
-  EXPECT_EQ(lines[0].rfind("connection connected=1", 0), 0u);
-  EXPECT_EQ(lines[1].rfind("dpi count=", 0), 0u);
+  EXPECT_EQ(lines[0].rfind("mouse online", 0), 0u);
+  EXPECT_EQ(lines[1].rfind("dpi stage ", 0), 0u);
 }
 
 TEST(CliUsage, BadInputIsAUsageErrorWithOneLine) {
   const std::vector<std::vector<const char*>> cases = {
-      {"frobnicate"}, {}, {"list", "extra"}, {"--simulate", "watch", "--seconds", "x"},
-      {"--simulate", "watch", "--bogus"}, {"--simulate=999:wired", "list"}};
+      {"frobnicate"},
+      {},
+      {"list", "extra"},
+      {"list", "--bogus"},
+      {"info", "--porcelain", "--bogus"},
+      {"--simulate", "watch", "--seconds", "x"},
+      {"--simulate", "watch", "--seconds"},
+      {"--simulate", "watch", "--bogus"},
+      {"--simulate", "dpi", "show", "--bogus"},
+      {"--simulate", "profile", "rename", "1", "--name"},
+      {"help", "frobnicate"},
+      {"help", "dpi", "show"},
+      // The simulation names what the catalogue lacks.
+      {"--simulate=999:wired", "list"},
+      {"--simulate=111:receiver", "list"},
+      {"--simulate", "--sim-events", "1:dpi@999", "list"},
+      {"--simulate", "--sim-events", "1:battery=50@111", "list"},
+      {"--simulate", "--sim-events", "1:plug-cable@121", "list"},
+  };
   for (const auto& args : cases) {
     const CliRun run = RunCli(args);
-    const int expected = (args.size() == 2 && std::string(args[0]) == "--simulate=999:wired")
-                             ? kExitNoDevice
-                             : kExitUsage;
-    EXPECT_EQ(run.status, expected) << (args.empty() ? "(none)" : args[0]);
-    EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+    std::string joined;
+    for (const char* a : args) joined += std::string(a) + ' ';
+    EXPECT_EQ(run.status, kExitUsage) << joined << run.err;
+    EXPECT_EQ(Lines(run.err).size(), 1u) << joined << run.err;
+    EXPECT_TRUE(run.out.empty()) << joined << run.out;
   }
 }
 
-TEST(CliUsage, HelpForEveryCommand) {
-  for (const char* command : {"list", "info", "watch"}) {
-    const CliRun run = RunCli({command, "--help"});
-    EXPECT_EQ(run.status, kExitOk);
-    EXPECT_NE(run.out.find(std::string("quorvexctl [global options] ") + command),
-              std::string::npos);
+TEST(CliUsage, HelpForEveryCommandBothWays) {
+  for (const char* command :
+       {"list", "info", "watch", "profile", "dpi", "rate", "lod", "sensor", "response", "sleep",
+        "wake", "lightsoff", "sync", "settings", "help"}) {
+    const CliRun flag = RunCli({command, "--help"});
+    EXPECT_EQ(flag.status, kExitOk) << command;
+    EXPECT_NE(flag.out.find(std::string("quorvexctl ")), std::string::npos) << command;
+    EXPECT_NE(flag.out.find(std::string(" ") + command), std::string::npos) << command;
+    const CliRun word = RunCli({"help", command});
+    EXPECT_EQ(word.status, kExitOk) << command;
+    EXPECT_EQ(word.out, flag.out) << command;
   }
   const CliRun run = RunCli({"--help"});
   EXPECT_EQ(run.status, kExitOk);
   EXPECT_NE(run.out.find("--sim-events"), std::string::npos);
+  EXPECT_NE(run.out.find("refused with the valid range"), std::string::npos);
+  EXPECT_EQ(RunCli({"help"}).out, run.out);
+}
+
+TEST(CliUsage, VersionIsTheProgramsOwn) {
+  for (auto args : {std::vector<const char*>{"--version"},
+                    std::vector<const char*>{"--simulate", "list", "--version"}}) {
+    const CliRun run = RunCli(args);
+    EXPECT_EQ(run.status, kExitOk) << run.err;
+    EXPECT_TRUE(std::regex_match(run.out, std::regex("quorvexctl [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+        << run.out;
+  }
 }
 
 // The trace goes to the real standard error, so this runs the program itself.
@@ -198,46 +268,114 @@ class CliSettings : public ::testing::Test {
     return RunCli(args);
   }
 
+  // The user's own folders (the XDG ones above), which a run on the virtual mouse leaves alone.
+  bool UserFoldersUntouched() const {
+    return !std::filesystem::exists(root_ / "data") && !std::filesystem::exists(root_ / "config");
+  }
+  // Where runs with --sim-state keep the simulated user's data.
+  std::filesystem::path SimData() const { return root_ / "mouse.state.d" / "data"; }
+
   std::filesystem::path root_;
   std::string state_;
 };
 
 TEST_F(CliSettings, ValueSetInOneRunIsReadBackFromTheMouseInTheNext) {
-  ASSERT_EQ(Cli({"dpi", "stage", "2", "2475"}).status, kExitOk);
+  const CliRun stage = Cli({"dpi", "stage", "2", "2475"});
+  ASSERT_EQ(stage.status, kExitOk) << stage.err;
+  // Inside the range, a value off the sensor's step is stored rounded down, and says so.
+  EXPECT_EQ(stage.out, "stage 2: 2450 DPI (2475 rounded down to the sensor's step)\n");
   ASSERT_EQ(Cli({"rate", "set", "8000"}).status, kExitOk);
   ASSERT_EQ(Cli({"sleep", "10"}).status, kExitOk);
   // A fresh database: what shows now can only have come back from the mouse.
-  std::filesystem::remove_all(root_ / "data");
+  ASSERT_TRUE(std::filesystem::exists(SimData()));
+  std::filesystem::remove_all(SimData());
   const CliRun dpi = Cli({"dpi", "show"});
   ASSERT_EQ(dpi.status, kExitOk) << dpi.err;
-  EXPECT_TRUE(std::regex_search(dpi.out, std::regex("\\n  2  2450  ")))  // rounded to the step
-      << dpi.out;
+  EXPECT_TRUE(std::regex_search(dpi.out, std::regex("\\n[ *] 2  2450  "))) << dpi.out;
   const CliRun rate = Cli({"rate", "show"});
   EXPECT_NE(rate.out.find("report rate: 8000 Hz"), std::string::npos) << rate.out;
   const CliRun all = Cli({"settings"});
   EXPECT_NE(all.out.find("sleep_light=60\n"), std::string::npos) << all.out;
+  EXPECT_TRUE(UserFoldersUntouched());
 }
 
-TEST_F(CliSettings, RejectedValuesChangeNothing) {
+TEST_F(CliSettings, OutOfRangeIsRefusedWithTheRangeAndChangesNothing) {
   const CliRun before = Cli({"settings"});
   ASSERT_EQ(before.status, kExitOk) << before.err;
-  const std::vector<std::vector<const char*>> bad = {
-      {"dpi", "stage", "6", "800"}, {"dpi", "stage", "0", "fast"}, {"dpi", "count", "7"},
-      {"dpi", "colour", "1", "#12345"}, {"rate", "set", "300"},     {"lod", "3"},
-      {"sensor", "0x01"},           {"sleep", "7"},                 {"wake", "maybe"}};
-  for (const auto& args : bad) {
-    const CliRun run = Cli(args);
-    EXPECT_EQ(run.status, kExitUsage) << args[0] << ' ' << args[1];
-    EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+  const struct {
+    std::vector<const char*> args;
+    const char* said;  // part of the one line on stderr
+  } bad[] = {
+      // The default has 4 of 6 stages enabled; sensor 149 takes 100 to 26000 DPI.
+      {{"dpi", "stage", "1", "-5"}, "100 to 26000"},
+      {{"dpi", "stage", "1", "99"}, "100 to 26000"},
+      {{"dpi", "stage", "1", "26001"}, "100 to 26000"},
+      {{"dpi", "stage", "1", "99999999999999999999999"}, "100 to 26000"},
+      {{"dpi", "stage", "1", "fast"}, "100 to 26000"},
+      {{"dpi", "stage", "9", "1600"}, "1 to 4, not \"9\" (4 of 6 stages are enabled"},
+      {{"dpi", "stage", "5", "1600"}, "1 to 4"},
+      {{"dpi", "stage", "0", "1600"}, "1 to 4"},
+      {{"dpi", "current", "0"}, "1 to 4"},
+      {{"dpi", "colour", "5", "#123456"}, "1 to 4"},
+      {{"dpi", "color", "1", "#12345"}, "#RRGGBB"},
+      {{"dpi", "count", "7"}, "1 to 6"},
+      {{"dpi", "count", "0"}, "1 to 6"},
+      {{"response", "-3"}, "4 to 20 ms"},
+      {{"response", "3"}, "4 to 20 ms"},
+      {{"response", "21"}, "4 to 20 ms"},
+      {{"response", "1000"}, "4 to 20 ms"},
+      {{"rate", "set", "300"}, "125, 250"},
+      {{"lod", "3"}, "1 or 2"},
+      {{"sensor", "0x01"}, "4, 8 and 16"},
+      {{"sleep", "7"}, "1, 2, 5"},
+      {{"wake", "maybe"}, "on or off"},
+      {{"profile", "switch", "9"}, "1, 2, 3, 4"},
+      {{"profile", "switch", "2x"}, "1, 2, 3, 4"},
+  };
+  for (const auto& c : bad) {
+    const CliRun run = Cli(c.args);
+    std::string joined;
+    for (const char* a : c.args) joined += std::string(a) + ' ';
+    EXPECT_EQ(run.status, kExitUsage) << joined;
+    EXPECT_EQ(Lines(run.err).size(), 1u) << joined << run.err;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << joined << run.err;
+    EXPECT_TRUE(run.out.empty()) << joined << run.out;
   }
   EXPECT_EQ(Cli({"settings"}).out, before.out);
 }
 
-TEST_F(CliSettings, HighRatesOnlyWhereTheModelOffersThem) {
-  const CliRun lance = Cli({"rate", "set", "2000"}, "--simulate=111:wired");
-  EXPECT_EQ(lance.status, kExitUsage) << lance.out;
-  const CliRun shown = Cli({"rate", "show"}, "--simulate=111:wired");
-  EXPECT_NE(shown.out.find("offered: 125 250 500 1000\n"), std::string::npos) << shown.out;
+TEST_F(CliSettings, EveryChangeSaysWhatIsStored) {
+  const struct {
+    std::vector<const char*> args;
+    const char* out;
+  } cases[] = {
+      {{"dpi", "stage", "1", "100"}, "stage 1: 100 DPI\n"},
+      {{"dpi", "stage", "4", "26000"}, "stage 4: 26000 DPI\n"},
+      {{"dpi", "colour", "1", "#FF8000"}, "stage 1 colour: #FF8000\n"},
+      {{"dpi", "color", "2", "#00ff00"}, "stage 2 colour: #00FF00\n"},
+      {{"dpi", "current", "1"}, "current DPI stage: 1 (100 DPI)\n"},
+      {{"rate", "set", "500Hz"}, "report rate: 500 Hz\n"},
+      {{"response", "4"}, "button response time: 4 ms\n"},
+      {{"response", "20"}, "button response time: 20 ms\n"},
+      {{"sleep", "5"}, "sleep after 5 minutes\n"},
+      {{"lod", "2"}, "lift-off distance: 2 mm\n"},
+      {{"sensor", "12"}, "sensor options: 0x04 0x08\n"},
+      {{"lightsoff", "off"}, "lights off on movement: off\n"},
+  };
+  for (const auto& c : cases) {
+    const CliRun run = Cli(c.args);
+    EXPECT_EQ(run.status, kExitOk) << c.args[0] << ' ' << run.err;
+    EXPECT_EQ(run.out, c.out);
+  }
+}
+
+TEST_F(CliSettings, ColoursReadTheSameInSettingsAndDpiShow) {
+  ASSERT_EQ(Cli({"dpi", "colour", "1", "#FF8000"}).status, kExitOk);
+  const CliRun all = Cli({"settings"});
+  EXPECT_NE(all.out.find("dpi_group0_rgb=#FF8000\n"), std::string::npos) << all.out;
+  EXPECT_FALSE(std::regex_search(all.out, std::regex("_rgb=[0-9]"))) << all.out;
+  const CliRun dpi = Cli({"dpi", "show"});
+  EXPECT_TRUE(std::regex_search(dpi.out, std::regex("\\n[ *] 1  [0-9]+  #FF8000\\n"))) << dpi.out;
 }
 
 TEST_F(CliSettings, ProfilesSwitchAndRenameKeepUtf8) {
@@ -245,24 +383,38 @@ TEST_F(CliSettings, ProfilesSwitchAndRenameKeepUtf8) {
   ASSERT_EQ(Cli({"profile", "switch", "3"}).status, kExitOk);
   const CliRun list = Cli({"profile", "list"});
   EXPECT_NE(list.out.find("* 3  Ünïcode & \"quotes\" 配置\n"), std::string::npos) << list.out;
-  EXPECT_EQ(Cli({"profile", "switch", "9"}).status, kExitUsage);
   EXPECT_EQ(Cli({"profile", "rename", "1", ""}).status, kExitUsage);
+  // After "--" a name may look like an option.
+  ASSERT_EQ(Cli({"profile", "rename", "2", "--", "--fast"}).status, kExitOk);
+  EXPECT_NE(Cli({"profile", "list"}).out.find("  2  --fast\n"), std::string::npos);
 }
 
-TEST_F(CliSettings, DpiCountKeepsTheCurrentStageInside) {
+TEST_F(CliSettings, StagesCountFromOneEverywhere) {
   ASSERT_EQ(Cli({"dpi", "count", "6"}).status, kExitOk);
-  ASSERT_EQ(Cli({"dpi", "current", "5"}).status, kExitOk);
-  ASSERT_EQ(Cli({"dpi", "count", "3"}).status, kExitOk);
+  ASSERT_EQ(Cli({"dpi", "current", "6"}).status, kExitOk);
+  EXPECT_NE(Cli({"settings"}).out.find("dpi_index=5\n"), std::string::npos);
+  // Lowering the count keeps the current stage inside.
+  const CliRun count = Cli({"dpi", "count", "3"});
+  EXPECT_EQ(count.out, "3 DPI stages, current stage 3\n");
   const CliRun show = Cli({"dpi", "show"});
-  EXPECT_NE(show.out.find("stages: 3  current: 2"), std::string::npos) << show.out;
-  EXPECT_EQ(Cli({"dpi", "current", "3"}).status, kExitUsage);
+  EXPECT_NE(show.out.find("stages: 3  current: 3  range: 100-26000 DPI\n"), std::string::npos)
+      << show.out;
+  EXPECT_TRUE(std::regex_search(show.out, std::regex("\\n  1  [0-9]+  #"))) << show.out;
+  EXPECT_TRUE(std::regex_search(show.out, std::regex("\\n\\* 3  [0-9]+  #"))) << show.out;
+  EXPECT_TRUE(
+      std::regex_search(show.out, std::regex("\\n  6  [0-9]+  #[0-9A-F]{6}  \\(unused\\)\\n")))
+      << show.out;
+  EXPECT_EQ(Cli({"dpi", "current", "4"}).status, kExitUsage);
+  // The DPI button on the last stage goes round to the first.
+  const CliRun watch = Cli({"--sim-events", "0.1:dpi", "watch", "--seconds", "0.6"});
+  EXPECT_EQ(watch.out, "dpi stage 1 of 3\n");
 }
 
 TEST_F(CliSettings, NoMouseIsExitOneAndNoDatabase) {
   const CliRun run = Cli({"dpi", "show"}, "--simulate=121:receiver-off");
   EXPECT_EQ(run.status, kExitNoDevice);
   EXPECT_EQ(Lines(run.err).size(), 1u);
-  EXPECT_FALSE(std::filesystem::exists(root_ / "data" / "Quorvex Files" / "db" / "vireo_air_data1.db"));
+  EXPECT_FALSE(std::filesystem::exists(SimData() / "Quorvex Files" / "db" / "vireo_air_data1.db"));
 }
 
 TEST_F(CliSettings, ModelWithoutTheOptionSaysSo) {
@@ -272,5 +424,38 @@ TEST_F(CliSettings, ModelWithoutTheOptionSaysSo) {
   EXPECT_NE(run.err.find("has no sensor option"), std::string::npos) << run.err;
 }
 
+TEST_F(CliSettings, HighRatesOnlyWhereTheModelOffersThem) {
+  const CliRun lance = Cli({"rate", "set", "2000"}, "--simulate=111:wired");
+  EXPECT_EQ(lance.status, kExitUsage) << lance.out;
+  const CliRun shown = Cli({"rate", "show"}, "--simulate=111:wired");
+  EXPECT_NE(shown.out.find("offered: 125 250 500 1000\n"), std::string::npos) << shown.out;
+}
+
+// A run on the virtual mouse of a model has the same database names as the real mouse of that
+// model: it must not reach the user's own data and settings.
+TEST_F(CliSettings, SimulationNeverWritesIntoTheUsersFolders) {
+  const std::vector<const char*> rename = {"--simulate=120:receiver", "profile", "rename", "2",
+                                           "Simulated"};
+  const CliRun run = RunCli(rename);
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  EXPECT_TRUE(UserFoldersUntouched());
+  // Nothing is kept without --sim-state: the next run starts afresh.
+  EXPECT_EQ(RunCli({"--simulate=120:receiver", "profile", "list"}).out.find("Simulated"),
+            std::string::npos);
+
+  ASSERT_EQ(Cli({"profile", "rename", "2", "Kept"}).status, kExitOk);
+  EXPECT_TRUE(UserFoldersUntouched());
+  EXPECT_NE(Cli({"profile", "list"}).out.find("  2  Kept\n"), std::string::npos);
+}
+
+TEST_F(CliSettings, AFolderBesideTheStateFileThatIsNotOursIsRefused) {
+  std::filesystem::create_directories(root_ / "mouse.state.d");
+  const CliRun run = Cli({"profile", "list"});
+  EXPECT_EQ(run.status, kExitNoDevice);
+  EXPECT_EQ(Lines(run.err).size(), 1u);
+  EXPECT_NE(run.err.find("mouse.state.d"), std::string::npos) << run.err;
+  EXPECT_TRUE(std::filesystem::is_empty(root_ / "mouse.state.d"));
+  EXPECT_TRUE(UserFoldersUntouched());
+}
 }  // namespace
 }  // namespace qv::cli

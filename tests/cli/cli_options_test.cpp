@@ -50,12 +50,24 @@ TEST(SimEvents, ParsesTimesKindsTargetsAndValues) {
 }
 
 TEST(SimEvents, RejectsMalformedItems) {
-  for (const char* bad : {"dpi", "x:dpi", "1:jump", "1:battery", "1:battery=300", "1:dpi=3",
-                          "1.:dpi", "1:dpi@", "1:dpi@x"}) {
+  for (const char* bad :
+       {"dpi", "x:dpi", "1:jump", "1:battery", "1:battery=300", "1:dpi=3", "1.:dpi", "1:dpi@",
+        "1:dpi@x", "1:battery=0", "1:battery=101", "1:battery=-1", "1:battery=200"}) {
     std::string error;
     EXPECT_FALSE(ParseSimEvents(bad, error)) << bad;
     EXPECT_FALSE(error.empty()) << bad;
   }
+}
+
+TEST(SimEvents, BatteryLevelIsAPercentage) {
+  std::string error;
+  auto events = ParseSimEvents("1:battery=1,2:battery=100@121", error);
+  ASSERT_TRUE(events) << error;
+  EXPECT_EQ((*events)[0].value, 1);
+  EXPECT_EQ((*events)[1].value, 100);
+  EXPECT_EQ((*events)[1].device_type, 121);
+  EXPECT_FALSE(ParseSimEvents("1:battery=200", error));
+  EXPECT_NE(error.find("1 to 100"), std::string::npos) << error;
 }
 
 TEST(GlobalOptions, OptionsStandBeforeOrAfterTheCommand) {
@@ -85,6 +97,27 @@ TEST(GlobalOptions, UsageErrors) {
     EXPECT_FALSE(Parse(c, opts, error)) << c[0];
     EXPECT_FALSE(error.empty());
   }
+}
+
+TEST(GlobalOptions, AfterTheMarkEveryWordIsAnArgument) {
+  GlobalOptions opts;
+  std::string error;
+  ASSERT_TRUE(
+      Parse({"--simulate", "profile", "rename", "--", "2", "--help", "--simulate"}, opts, error))
+      << error;
+  EXPECT_EQ(opts.command, "profile");
+  EXPECT_FALSE(opts.help);
+  EXPECT_EQ(opts.args, (std::vector<std::string>{"rename", "2", "--help", "--simulate"}));
+  EXPECT_EQ(opts.first_plain_arg, 1u);
+
+  GlobalOptions before;
+  ASSERT_TRUE(Parse({"--", "list"}, before, error)) << error;
+  EXPECT_EQ(before.command, "list");
+  EXPECT_TRUE(before.args.empty());
+
+  GlobalOptions version;
+  ASSERT_TRUE(Parse({"--version"}, version, error)) << error;
+  EXPECT_TRUE(version.version);
 }
 
 TEST(GlobalOptions, SimStateTakesBothForms) {

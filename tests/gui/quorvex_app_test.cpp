@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/startup.h"
@@ -309,6 +310,36 @@ TEST_F(QuorvexAppTest, ASimulationTheCatalogueCannotPlayIsRefusedWithItsReason) 
     EXPECT_FALSE(app.Create(error)) << c.spec;
     EXPECT_NE(error.find(c.error_part), std::string::npos) << c.spec << ": " << error;
   }
+}
+
+// main() of quorvex on the virtual mouse: the simulated user never gets the real user's data
+// and settings folders (those of this test's user). Without a display the start ends right after
+// start-up has chosen and prepared them.
+TEST_F(QuorvexAppTest, SimulationKeepsItsDataAndSettingsApartFromTheUsers) {
+  const char* kDisplayVariables[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+  std::vector<std::pair<std::string, std::string>> saved;
+  for (const char* name : kDisplayVariables) {
+    if (const char* value = std::getenv(name)) saved.emplace_back(name, value);
+    ::unsetenv(name);
+  }
+  auto run = [](std::vector<std::string> args) {
+    args.insert(args.begin(), "quorvex");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return RunQuorvex(static_cast<int>(args.size()), argv.data());
+  };
+  const std::string state = (home_ / "mouse.state").string();
+  const int with_state = run({"--simulate", "--sim-state", state});
+  const int temporary = run({"--simulate=111:wired"});
+  for (const auto& [name, value] : saved) ::setenv(name.c_str(), value.c_str(), 1);
+
+  EXPECT_EQ(with_state, 1);  // no display
+  EXPECT_EQ(temporary, 1);
+  EXPECT_FALSE(std::filesystem::exists(home_ / "config"));
+  EXPECT_FALSE(std::filesystem::exists(home_ / "data"));
+  EXPECT_TRUE(std::filesystem::is_directory(home_ / "mouse.state.d" / "config"));
+  EXPECT_TRUE(std::filesystem::is_directory(home_ / "mouse.state.d" / "data"));
 }
 
 }  // namespace

@@ -86,6 +86,8 @@ std::string UsageText() {
          "                         TYPE:receiver-off, comma-separated (e.g. "
          "120:wired,121:receiver)\n"
          "  --sim-state FILE       keep the virtual mouse's memory in FILE between runs\n"
+         "                         (and the simulated user's data and settings in FILE.d;\n"
+         "                         without it they are temporary, never the real ones)\n"
          "  -h, --help             show this text\n"
          "\n"
          "A second start brings the running window to the front.\n";

@@ -18,6 +18,7 @@
 #include "gui/theme.h"
 #include "i18n/language_text.h"
 #include "platform/app_context.h"
+#include "platform/sim_folders.h"
 #include "sim/sim_model.h"
 #include "sim/virtual_mouse.h"
 
@@ -232,6 +233,16 @@ int RunQuorvex(int argc, char** argv) {
 
   StartupOptions options;
   options.arguments = command_line.arguments;
+  // A run on the virtual mouse keeps its data and settings apart from the real mouse's.
+  std::unique_ptr<SimulationFolders> sim_folders;
+  if (command_line.simulate) {
+    sim_folders = SimulationFolders::Make(command_line.sim_state, error);
+    if (!sim_folders) {
+      PrintError(error);
+      return 1;
+    }
+    sim_folders->ApplyTo(options.environment);
+  }
   StartupResult startup = RunStartup(options);
   switch (startup.outcome) {
     case StartupOutcome::kRun:
