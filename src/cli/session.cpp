@@ -1,5 +1,5 @@
 #include "cli/session.h"
-#include "cli/sim_scenario.h"
+#include "sim/sim_scenario.h"
 
 #include <algorithm>
 #include <chrono>

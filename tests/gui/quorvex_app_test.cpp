@@ -77,8 +77,8 @@ TEST(QuorvexCommandLine, ReadsTheSwitchesAndRejectsBadOnes) {
   EXPECT_TRUE(line.simulate);
   ASSERT_EQ(line.sim_devices.size(), 2u);
   EXPECT_EQ(line.sim_devices[0].device_type, 120);
-  EXPECT_EQ(line.sim_devices[0].attach, cli::SimAttach::kWired);
-  EXPECT_EQ(line.sim_devices[1].attach, cli::SimAttach::kReceiverOff);
+  EXPECT_EQ(line.sim_devices[0].attach, sim::SimAttach::kWired);
+  EXPECT_EQ(line.sim_devices[1].attach, sim::SimAttach::kReceiverOff);
   EXPECT_EQ(line.sim_state, "m.state");
   EXPECT_EQ(line.screenshot_dir, "shots");
   // Start-up sees everything, "-hide" included.

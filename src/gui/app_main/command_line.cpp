@@ -44,7 +44,7 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& ou
         error = "--simulate= needs a device list, e.g. --simulate=120:wired,121:receiver";
         return false;
       }
-      auto devices = cli::ParseSimSpec(spec, error);
+      auto devices = sim::ParseSimSpec(spec, error);
       if (!devices) return false;
       out.sim_devices = std::move(*devices);
       continue;

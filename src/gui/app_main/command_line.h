@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/cli_options.h"
+#include "sim/sim_scenario.h"
 
 namespace qv::gui {
 
@@ -15,7 +15,7 @@ struct CommandLine {
   bool help = false;
   bool simulate = false;
   // The devices plugged at start; empty with plain --simulate: the default scenario.
-  std::vector<cli::SimDevice> sim_devices;
+  std::vector<sim::SimDevice> sim_devices;
   std::string sim_state;       // the virtual mouse's memory, loaded at start and saved at the end
   std::string screenshot_dir;  // not in --help: saves the pages as PNGs, then ends
   std::vector<std::string> arguments;  // everything after the program name, for start-up

@@ -13,7 +13,7 @@
 
 #include "core/app_codes.h"
 #include "catalog/catalogue.h"
-#include "cli/sim_scenario.h"
+#include "sim/sim_scenario.h"
 #include "gui/app_main/screenshot_tour.h"
 #include "gui/theme.h"
 #include "i18n/language_text.h"
@@ -181,7 +181,7 @@ bool QuorvexApp::PlugSimulatedDevices(std::string& error) {
   if (!state.empty() && !mouse.LoadState(state) && FileExists(state))
     PrintError("ignoring unreadable virtual mouse memory in " + state);
 
-  return cli::ApplySimScenario(mouse, command_line_.sim_devices, error);
+  return sim::ApplySimScenario(mouse, command_line_.sim_devices, error);
 }
 
 int QuorvexApp::Run() {
