@@ -144,16 +144,39 @@ void DeviceManager::EnumerateDevices() {
     found.push_back(std::move(slot));
   }
 
-  // Step 2: identify. With a cable present the receivers are left alone, which keeps radio
-  // traffic down; the wired interface wins anyway.
+  // Step 2: identify, the cables first. A receiver is left alone when the cables already
+  // show every model it could stand for (the wired interface wins anyway, and the radio
+  // stays quiet); any other receiver is asked, or a second mouse behind it would never show.
   for (Slot& slot : found) {
-    const bool receiver = slot.record.connection_mode == 1;
-    if (!(usb_present && receiver)) {
-      if (receiver) slot.record.online_state = 1;
-      if (QueryInfoWithRetry(slot)) IdentifyFromInfo(slot);
-    }
-    devices_.push_back(std::move(slot));
+    if (slot.record.connection_mode == 1) continue;
+    if (QueryInfoWithRetry(slot)) IdentifyFromInfo(slot);
   }
+  for (Slot& slot : found) {
+    if (slot.record.connection_mode != 1) continue;
+    if (usb_present && CoveredByCable(slot, found)) continue;
+    slot.record.online_state = 1;
+    if (QueryInfoWithRetry(slot)) IdentifyFromInfo(slot);
+  }
+  for (Slot& slot : found) devices_.push_back(std::move(slot));
+}
+
+bool DeviceManager::CoveredByCable(const Slot& receiver, const std::vector<Slot>& found) const {
+  const auto on_cable = [&](std::int32_t type) {
+    return std::any_of(found.begin(), found.end(), [&](const Slot& s) {
+      return type > 0 && s.record.connection_mode != 1 && s.record.device_type == type;
+    });
+  };
+  bool any = false;
+  for (const CatalogueEntry& e : catalogue_) {
+    if (e.vendor_id != receiver.record.vendor_id || e.product_id != receiver.record.product_id)
+      continue;
+    any = true;
+    // An identity without a full model code identifies as the generic type.
+    const std::int32_t type =
+        CodePoints(e.model_code) < kModelCodeLength ? kTypeWithoutModelCode : e.device_type;
+    if (!on_cable(type)) return false;
+  }
+  return any;
 }
 
 void DeviceManager::CloseAll() {

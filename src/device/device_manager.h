@@ -86,7 +86,9 @@ class DeviceManager {
   std::vector<CatalogueEntry> Catalogue() const;
 
   // Scan: opens every accepted interface and identifies the model behind it; appends to the
-  // device list. The caller runs CloseAll first and SetReady(true) afterwards.
+  // device list. The caller runs CloseAll first and SetReady(true) afterwards. A receiver is
+  // not asked while every model it can stand for is already identified on a cable, which
+  // keeps radio traffic down; a receiver that may hold another model is asked.
   void EnumerateDevices();
   // Only if ready: not ready, every interface closed, device list empty.
   void CloseAll();
@@ -167,6 +169,7 @@ class DeviceManager {
   Slot* FindSlotByPath(std::string_view path);
   std::int32_t ModeOf(std::uint32_t vendor_id, std::uint32_t product_id) const;
   bool InCatalogue(std::uint32_t vendor_id, std::uint32_t product_id) const;
+  bool CoveredByCable(const Slot& receiver, const std::vector<Slot>& found) const;
   void Sleep(std::chrono::milliseconds delay) const;
 
   mutable std::recursive_mutex mutex_;

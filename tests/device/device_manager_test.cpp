@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <vector>
 
 #include "device/fake_hid.h"
 
@@ -132,6 +133,94 @@ TEST_F(DeviceManagerTest, CableAndReceiverOnlyTheCableIsQueried) {
   EXPECT_TRUE(dm.Transact(frame, 33));
   EXPECT_EQ(wired.writes.size(), 2u);
   EXPECT_TRUE(receiver.writes.empty());
+}
+
+// A cable silences only the receivers that cannot hold anything but the models already on a
+// cable; a receiver that may hold another mouse is asked, or that mouse never shows.
+// One scan on its own backend, for tables of scans.
+struct ScanRig {
+  ScanRig() {
+    DeviceTimings t;
+    t.answer_reads = 2;
+    t.info_retry_delay = 0ms;
+    dm.SetTimings(t);
+    dm.AddCatalogueEntry(kVid, kWiredPid, kModel, 0, "QV01");
+    dm.AddCatalogueEntry(kVid, kReceiverPid, kModel, 1, "QV01");
+  }
+  FakeInterface& Add(const char* path, std::uint16_t pid, const char* code) {
+    FakeInterface& fi = hid->Add(path, kVid, pid);
+    if (*code != '\0') test::AnswersInfo(fi, code);
+    return fi;
+  }
+  void Scan() {
+    dm.CloseAll();
+    dm.EnumerateDevices();
+    dm.SetReady(true);
+  }
+  std::shared_ptr<FakeBackend> hid = std::make_shared<FakeBackend>();
+  DeviceManager dm{hid};
+};
+
+// A cable silences only the receivers that cannot hold anything but the models already on a
+// cable; a receiver that may hold another mouse is asked, or that mouse never shows.
+TEST(DeviceManagerScan, ReceiverIsAskedUnlessTheCablesShowEveryModelItCanHold) {
+  constexpr std::int32_t kOther = 7;
+  constexpr std::int32_t kThird = 8;
+  constexpr std::uint16_t kOtherReceiverPid = 0x0A5D;
+  constexpr std::uint16_t kThirdReceiverPid = 0x0A5E;
+  struct Interface {
+    const char* path;
+    std::uint16_t pid;
+    const char* code;  // what it answers; empty: silent
+    bool queried;
+    std::int32_t type;
+  };
+  struct Case {
+    const char* name;
+    std::vector<CatalogueEntry> more_catalogue;
+    std::vector<Interface> interfaces;  // in enumeration order
+  };
+  const std::vector<Case> cases = {
+      {"own receiver beside its cable",
+       {},
+       {{"wired", kWiredPid, "QV01", true, kModel}, {"receiver", kReceiverPid, "QV01", false, 0}}},
+      {"another model's receiver beside a cable",
+       {{kVid, kOtherReceiverPid, kOther, 1, "QV02"}},
+       {{"wired", kWiredPid, "QV01", true, kModel},
+        {"receiver", kOtherReceiverPid, "QV02", true, kOther}}},
+      {"two receivers of other models around a cable",
+       {{kVid, kOtherReceiverPid, kOther, 1, "QV02"}, {kVid, kThirdReceiverPid, kThird, 1, "QV03"}},
+       {{"receiver", kOtherReceiverPid, "QV02", true, kOther},
+        {"wired", kWiredPid, "QV01", true, kModel},
+        {"third", kThirdReceiverPid, "QV03", true, kThird}}},
+      {"receiver shared with a model that is not on the cable",
+       {{kVid, kReceiverPid, kOther, 1, "QV02"}},
+       {{"wired", kWiredPid, "QV01", true, kModel},
+        {"receiver", kReceiverPid, "QV02", true, kOther}}},
+      {"cable that does not answer",
+       {},
+       {{"wired", kWiredPid, "", true, 0}, {"receiver", kReceiverPid, "QV01", true, kModel}}},
+      {"two cables",
+       {{kVid, 0x0A60, kOther, 0, "QV02"}},
+       {{"wired", kWiredPid, "QV01", true, kModel}, {"other", 0x0A60, "QV02", true, kOther}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScanRig rig;
+    for (const CatalogueEntry& e : c.more_catalogue) rig.dm.AddCatalogueEntry(e);
+    for (const Interface& i : c.interfaces) rig.Add(i.path, i.pid, i.code);
+    rig.Scan();
+    const auto records = rig.dm.Devices();
+    ASSERT_EQ(records.size(), c.interfaces.size());
+    for (std::size_t n = 0; n < records.size(); ++n) {
+      const Interface& i = c.interfaces[n];
+      EXPECT_EQ(records[n].path, i.path);  // enumeration order, whatever the order of asking
+      EXPECT_EQ(records[n].index, static_cast<int>(n));
+      EXPECT_EQ(!rig.hid->At(i.path).writes.empty(), i.queried) << i.path;
+      EXPECT_EQ(records[n].device_type, i.type) << i.path;
+      EXPECT_EQ(records[n].online_state, 1) << i.path;
+    }
+  }
 }
 
 TEST_F(DeviceManagerTest, ReceiverWithMouseOffStaysUnidentifiedUntilItConnects) {
