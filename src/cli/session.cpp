@@ -112,6 +112,9 @@ std::string Session::ModelName(std::int32_t type) const {
 }
 
 std::string Session::NoDeviceMessage() const {
+  // A node without permission is not an absent mouse: say which one and why.
+  if (std::string unopened = OpenFailureMessage(manager_->OpenFailures()); !unopened.empty())
+    return unopened;
   return UnidentifiedCount() > 0 ? "no supported mouse answered; a receiver is plugged in but its "
                                    "mouse does not answer (is it switched on?)"
                                  : "no supported mouse found";

@@ -1,6 +1,7 @@
 #include "device/device_manager.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <thread>
 #include <utility>
 
@@ -29,6 +30,25 @@ std::size_t Returned(int result, std::size_t asked) {
 
 }  // namespace
 
+std::string OpenFailureMessage(const std::vector<OpenFailure>& failures) {
+  if (failures.empty()) return {};
+  std::string text = failures.size() == 1 ? "a supported mouse is plugged in but cannot be opened: "
+                                          : "supported mice are plugged in but cannot be opened: ";
+  for (std::size_t i = 0; i < failures.size(); ++i) {
+    const OpenFailure& f = failures[i];
+    char identity[16];
+    std::snprintf(identity, sizeof identity, "%04X:%04X", f.vendor_id, f.product_id);
+    if (i > 0) text += "; ";
+    text += f.path + " (" + identity + ")";
+    if (!f.error.empty()) text += ": " + f.error;
+  }
+  text +=
+      " (reading and writing the mouse's /dev/hidraw nodes needs the udev rule "
+      "packaging/70-quorvex.rules installed in /etc/udev/rules.d/, then "
+      "'udevadm control --reload && udevadm trigger' and the mouse plugged in again, or root)";
+  return text;
+}
+
 DeviceManager::DeviceManager(std::shared_ptr<HidBackend> backend) : backend_(std::move(backend)) {}
 
 DeviceManager::~DeviceManager() = default;
@@ -43,6 +63,7 @@ void DeviceManager::SetBackend(std::shared_ptr<HidBackend> backend) {
   std::lock_guard lock(mutex_);
   // Handles of the old layer must not outlive it.
   devices_.clear();
+  open_failures_.clear();
   upgrade_handle_.reset();
   current_.reset();
   ready_ = false;
@@ -116,6 +137,7 @@ std::int32_t DeviceManager::TypeOf(std::uint32_t vendor_id, std::uint32_t produc
 void DeviceManager::EnumerateDevices() {
   std::lock_guard lock(mutex_);
   current_.reset();
+  open_failures_.clear();
   if (!backend_) return;
 
   // Step 1: open every accepted interface.
@@ -129,8 +151,15 @@ void DeviceManager::EnumerateDevices() {
     if (std::any_of(found.begin(), found.end(),
                     [&](const Slot& s) { return s.record.path == info.path; }))
       continue;
-    std::unique_ptr<HidHandle> handle = backend_->Open(info.path);
-    if (!handle) continue;
+    if (std::any_of(open_failures_.begin(), open_failures_.end(),
+                    [&](const OpenFailure& f) { return f.path == info.path; }))
+      continue;
+    std::string error;
+    std::unique_ptr<HidHandle> handle = backend_->OpenWithError(info.path, error);
+    if (!handle) {
+      open_failures_.push_back({info.path, info.vendor_id, info.product_id, std::move(error)});
+      continue;
+    }
     Slot slot;
     slot.record.index = static_cast<int>(found.size());
     slot.record.vendor_id = info.vendor_id;
@@ -177,6 +206,11 @@ bool DeviceManager::CoveredByCable(const Slot& receiver, const std::vector<Slot>
     if (!on_cable(type)) return false;
   }
   return any;
+}
+
+std::vector<OpenFailure> DeviceManager::OpenFailures() const {
+  std::lock_guard lock(mutex_);
+  return open_failures_;
 }
 
 void DeviceManager::CloseAll() {

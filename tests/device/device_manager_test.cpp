@@ -223,6 +223,51 @@ TEST(DeviceManagerScan, ReceiverIsAskedUnlessTheCablesShowEveryModelItCanHold) {
   }
 }
 
+TEST_F(DeviceManagerTest, InterfacesThatCannotBeOpenedAreKeptWithTheLibrarysReason) {
+  Wired();
+  FakeInterface& locked = Wired("/dev/hidraw5");
+  locked.openable = false;
+  locked.open_error = "Failed to open a device with path '/dev/hidraw5': Permission denied";
+  // Its second collection shares the node: one failure, not two.
+  hid->Add("/dev/hidraw5", kVid, kWiredPid, 0x0001, 0x0000).openable = false;
+  FakeInterface& silent = hid->Add("/dev/hidraw6", kVid, kReceiverPid);
+  silent.openable = false;  // the library gave no reason
+  hid->Add("/dev/hidraw7", kVid, kWiredPid, 0xFFEF, 0x0000).openable = false;  // not ours to open
+  hid->Add("/dev/hidraw8", 0x046D, 0xC077).openable = false;                  // not in the catalogue
+
+  Scan();
+
+  EXPECT_EQ(dm.Devices().size(), 1u);
+  const std::vector<OpenFailure> expected = {
+      {"/dev/hidraw5", kVid, kWiredPid, locked.open_error},
+      {"/dev/hidraw6", kVid, kReceiverPid, ""},
+  };
+  EXPECT_EQ(dm.OpenFailures(), expected);
+
+  // The next scan reports what it met itself.
+  locked.openable = true;
+  silent.openable = true;
+  Scan();
+  EXPECT_TRUE(dm.OpenFailures().empty());
+  EXPECT_EQ(dm.Devices().size(), 3u);
+}
+
+TEST(OpenFailureMessage, NamesEachNodeWithItsReasonAndPointsToTheUdevRule) {
+  EXPECT_EQ(OpenFailureMessage({}), "");
+  const std::string one =
+      OpenFailureMessage({{"/dev/hidraw5", 0x1209, 0x0A5A, "Permission denied"}});
+  EXPECT_EQ(one.find('\n'), std::string::npos);
+  EXPECT_NE(one.find("/dev/hidraw5 (1209:0A5A): Permission denied"), std::string::npos) << one;
+  EXPECT_NE(one.find("70-quorvex.rules"), std::string::npos) << one;
+  EXPECT_NE(one.find("/etc/udev/rules.d/"), std::string::npos) << one;
+
+  const std::string two = OpenFailureMessage(
+      {{"/dev/hidraw5", 0x1209, 0x0A5A, "Permission denied"}, {"/dev/hidraw6", 0x1209, 0x0A5B, ""}});
+  EXPECT_NE(two.find("/dev/hidraw5 (1209:0A5A): Permission denied; /dev/hidraw6 (1209:0A5B)"),
+            std::string::npos)
+      << two;
+}
+
 TEST_F(DeviceManagerTest, ReceiverWithMouseOffStaysUnidentifiedUntilItConnects) {
   FakeInterface& receiver = Receiver();
   Scan();
