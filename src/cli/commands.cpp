@@ -10,6 +10,7 @@
 #include "cli/settings_commands.h"
 #include "protocol/answers.h"
 #include "protocol/commands.h"
+#include "sim/sim_state.h"
 
 namespace qv::cli {
 namespace {
@@ -240,12 +241,29 @@ int RunCommand(const GlobalOptions& options, const std::string& program_folder, 
     Error(err, options.command + ": unexpected argument '" + options.args.front() + "'");
     return kExitUsage;
   }
+  // A path that holds something else than the virtual mouse's memory is refused before
+  // anything runs, so it is never read as memory nor replaced.
+  if (options.simulate && !options.sim_state.empty()) {
+    const sim::StatePath state = sim::InspectStatePath(options.sim_state);
+    if (state.kind == sim::StatePath::kRefused) {
+      Error(err, sim::StatePathRefusal(options.sim_state, state.problem));
+      return kExitUsage;
+    }
+  }
   Session session(options, out, err);
   if (!session.Open(program_folder)) return kExitNoDevice;
-  if (settings) return RunSettingsCommand(session, options.command, options.args, out, err);
-  if (options.command == "list") return List(session, out, err);
-  if (options.command == "info") return Info(session, out, err);
-  return Watch(session, options.args, out, err, interrupted);
+  int status = kExitOk;
+  if (settings)
+    status = RunSettingsCommand(session, options.command, options.args, out, err);
+  else if (options.command == "list")
+    status = List(session, out, err);
+  else if (options.command == "info")
+    status = Info(session, out, err);
+  else
+    status = Watch(session, options.args, out, err, interrupted);
+  // A command that did its work still fails when the memory it changed was not kept.
+  if (!session.Close() && status == kExitOk) status = kExitNoDevice;
+  return status;
 }
 
 }  // namespace qv::cli

@@ -13,6 +13,7 @@
 #include "device/hid_trace.h"
 #include "device/hidapi_backend.h"
 #include "sim/sim_model.h"
+#include "sim/sim_state.h"
 
 namespace qv::cli {
 namespace {
@@ -33,15 +34,23 @@ std::string FirmwareText(std::uint32_t release) {
 Session::Session(const GlobalOptions& options, std::ostream& out, std::ostream& err)
     : options_(options), out_(out), err_(err) {}
 
-Session::~Session() {
+Session::~Session() { Close(); }
+
+bool Session::Close() {
+  if (closed_) return true;
+  closed_ = true;
   stop_ = true;
   if (scheduler_.joinable()) scheduler_.join();
   watcher_.Stop();
   if (sim_) sim_->SetDeviceChangeCallback(nullptr);
   if (manager_) manager_->CloseAll();
   store_.Close();
-  if (sim_ && !options_.sim_state.empty() && !sim_->SaveState(options_.sim_state))
-    PrintError(err_, "could not save the virtual mouse's memory to " + options_.sim_state);
+  std::string why;
+  if (sim_ && !options_.sim_state.empty() && !sim_->SaveState(options_.sim_state, &why)) {
+    PrintError(err_, "could not save the virtual mouse's memory to " + options_.sim_state + ": " + why);
+    return false;
+  }
+  return true;
 }
 
 bool Session::Open(const std::string& program_folder) {
@@ -58,13 +67,18 @@ bool Session::Open(const std::string& program_folder) {
     std::vector<sim::NamedModel> named;
     for (const ModelEntry& m : catalogue_.models) named.push_back({m.name, m.device_type});
     sim_ = std::make_shared<sim::VirtualMouse>(sim::DescribeModels(named, catalogue_.entries));
-    if (!options_.sim_state.empty() && !sim_->LoadState(options_.sim_state)) {
-      // A missing file is the normal first run; the mouse starts from factory memory.
-      std::FILE* f = std::fopen(options_.sim_state.c_str(), "rb");
-      if (f) {
-        std::fclose(f);
-        PrintError(err_, "ignoring unreadable virtual mouse memory in " + options_.sim_state);
-      }
+    // A missing file is the normal first run; the mouse starts from factory memory.
+    std::string problem;
+    switch (options_.sim_state.empty() ? sim::VirtualMouse::StateLoad::kMissing
+                                       : sim_->LoadStateFile(options_.sim_state, problem)) {
+      case sim::VirtualMouse::StateLoad::kRefused:
+        PrintError(err_, sim::StatePathRefusal(options_.sim_state, problem));
+        options_.sim_state.clear();  // never replaced at the end either
+        return false;
+      case sim::VirtualMouse::StateLoad::kDamaged:
+        PrintError(err_, "starting from factory memory: " + options_.sim_state + ": " + problem);
+        break;
+      default: break;
     }
     std::string error;
     if (!ApplySimScenario(*sim_, options_.sim_devices, error)) {

@@ -34,6 +34,10 @@ class Session {
   // Reads the catalogue, builds the HID layer and scans. False (with a message on `err`)
   // when the program's own files are unusable.
   bool Open(const std::string& program_folder);
+  // Stops the events, closes the devices and the database and saves the virtual mouse's
+  // memory to --sim-state. False (with a message on `err`) when that save failed. Runs once;
+  // the destructor runs it when nobody did.
+  bool Close();
 
   // Starts the scheduled virtual-mouse events and the device-change follow-up.
   void StartEvents();
@@ -87,6 +91,7 @@ class Session {
   performance::SynchronisedTypes synced_;
   std::mutex pending_mutex_;
   std::vector<DeviceChangeEvent> pending_;  // device changes not yet followed up
+  bool closed_ = false;
 };
 
 // "V1.03" for release number 0x0103: first digit and last two of its hexadecimal form.

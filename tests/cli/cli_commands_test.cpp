@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -69,6 +71,27 @@ TEST(CliList, CableAndSeparateModelsAreListedOnePerDevice) {
   EXPECT_NE(run.out.find("type=111"), std::string::npos);
   EXPECT_NE(run.out.find("type=125"), std::string::npos);
   EXPECT_EQ(run.out.find("connection=receiver"), std::string::npos);
+}
+
+TEST(CliList, EveryMouseIsListedHoweverTheOthersAreConnected) {
+  const struct {
+    const char* spec;
+    std::vector<const char*> listed;
+  } cases[] = {
+      {"--simulate=120:wired,121:receiver",
+       {"type=120  connection=wired", "type=121  connection=receiver"}},
+      {"--simulate=111:wired,125:receiver,122:receiver",
+       {"type=111  connection=wired", "type=125  connection=receiver",
+        "type=122  connection=receiver"}},
+      {"--simulate=120:wired,111:wired", {"type=120  connection=wired", "type=111  connection=wired"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.spec);
+    const CliRun run = RunCli({c.spec, "list"});
+    ASSERT_EQ(run.status, kExitOk) << run.err;
+    EXPECT_EQ(Lines(run.out).size(), c.listed.size()) << run.out;
+    for (const char* line : c.listed) EXPECT_NE(run.out.find(line), std::string::npos) << run.out;
+  }
 }
 
 TEST(CliList, MouseSwitchedOffBehindItsReceiverIsNoDevice) {
@@ -201,6 +224,53 @@ class CliSettings : public ::testing::Test {
   std::filesystem::path root_;
   std::string state_;
 };
+
+// A --sim-state path that holds anything but a state file is refused before the run and left
+// as it was; a save that fails at the end fails the command.
+TEST_F(CliSettings, StateFileExitCodes) {
+  namespace fs = std::filesystem;
+  const auto write = [](const fs::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary) << text;
+  };
+  const auto read = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  ASSERT_EQ(Cli({"dpi", "show"}).status, kExitOk);  // a state file of our own
+  write(root_ / "notes.txt", "my notes\n");
+  fs::create_symlink(root_ / "notes.txt", root_ / "link");
+  fs::create_directory(root_ / "folder");
+  fs::copy_file(state_, root_ / "read-only.state");
+  fs::permissions(root_ / "read-only.state", fs::perms::owner_read);
+
+  struct Case {
+    fs::path path;
+    int status;
+  };
+  const Case cases[] = {
+      {root_ / "notes.txt", kExitUsage},
+      {root_ / "link", kExitUsage},
+      {root_ / "folder", kExitUsage},
+      {"/proc/version", kExitUsage},
+      {root_ / "read-only.state", kExitNoDevice},           // the change cannot be kept
+      {root_ / "no-folder" / "mouse.state", kExitNoDevice},  // nowhere to write
+      {root_ / "new.state", kExitOk},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.string());
+    const CliRun run = RunCli(
+        {"--simulate=120:receiver", "--sim-state", c.path.c_str(), "dpi", "count", "3"});
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (c.status != kExitOk) {
+      EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+    }
+  }
+  EXPECT_EQ(read(root_ / "notes.txt"), "my notes\n");
+  EXPECT_TRUE(fs::is_symlink(root_ / "link"));
+  EXPECT_TRUE(fs::is_empty(root_ / "folder"));
+  EXPECT_EQ(read(root_ / "read-only.state"), read(state_));
+  EXPECT_TRUE(fs::is_regular_file(root_ / "new.state"));
+}
 
 TEST_F(CliSettings, ValueSetInOneRunIsReadBackFromTheMouseInTheNext) {
   ASSERT_EQ(Cli({"dpi", "stage", "2", "2475"}).status, kExitOk);
