@@ -308,6 +308,10 @@ TEST_F(CliSettings, HighRatesOnlyWhereTheModelOffersThem) {
   EXPECT_EQ(lance.status, kExitUsage) << lance.out;
   const CliRun shown = Cli({"rate", "show"}, "--simulate=111:wired");
   EXPECT_NE(shown.out.find("offered: 125 250 500 1000\n"), std::string::npos) << shown.out;
+  // Step 5 (the Vireo) is not enough for any of the high rates.
+  EXPECT_EQ(Cli({"rate", "set", "2000"}, "--simulate=122:wired").status, kExitUsage);
+  const CliRun vireo = Cli({"rate", "show"}, "--simulate=122:wired");
+  EXPECT_NE(vireo.out.find("offered: 125 250 500 1000\n"), std::string::npos) << vireo.out;
 }
 
 TEST_F(CliSettings, ProfilesSwitchAndRenameKeepUtf8) {
