@@ -336,7 +336,7 @@ TEST_F(CliSettings, NoMouseIsExitOneAndNoDatabase) {
   const CliRun run = Cli({"dpi", "show"}, "--simulate=121:receiver-off");
   EXPECT_EQ(run.status, kExitNoDevice);
   EXPECT_EQ(Lines(run.err).size(), 1u);
-  EXPECT_FALSE(std::filesystem::exists(root_ / "data" / "Quorvex Files" / "db" / "vireo_air_data1.db"));
+  EXPECT_FALSE(std::filesystem::exists(root_ / "data" / "quorvex" / "db" / "vireo_air_data1.db"));
 }
 
 TEST_F(CliSettings, ModelWithoutTheOptionSaysSo) {
