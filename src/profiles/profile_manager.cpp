@@ -18,6 +18,9 @@ constexpr int kNoMouseCaptionId = 57;
 // Profiles whose assignments and light settings the factory reset clears: the four of a new
 // database and one more, for databases that gained a fifth.
 constexpr std::int32_t kResetProfileLast = 5;
+// Profiles the factory reset gives the model's factory values: the four of a new database.
+// A profile added later keeps its values.
+constexpr std::int32_t kFactoryProfileLast = 4;
 // WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN
 constexpr std::uint32_t kPopupStyle = 0x96000000u;
 
@@ -205,6 +208,7 @@ void ResetProfilesToFactory(DeviceContext& context) {
     std::vector<ProfileRecord> profiles;
     store.LoadProfiles(profiles);
     for (const ProfileRecord& p : profiles) {
+      if (p.profile < 1 || p.profile > kFactoryProfileLast) continue;
       context.state.set_current_profile(p.profile);
       ApplyFactoryValues(context, false);
     }
