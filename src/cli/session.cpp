@@ -8,10 +8,10 @@
 #include "app/startup.h"
 #include "core/model_selection.h"
 #include "device/device_filter.h"
-#include "platform/app_context.h"
-#include "profiles/profile_manager.h"
 #include "device/hid_trace.h"
 #include "device/hidapi_backend.h"
+#include "platform/app_context.h"
+#include "profiles/profile_manager.h"
 #include "sim/sim_model.h"
 #include "sim/sim_state.h"
 
@@ -34,7 +34,9 @@ std::string FirmwareText(std::uint32_t release) {
 Session::Session(const GlobalOptions& options, std::ostream& out, std::ostream& err)
     : options_(options), out_(out), err_(err) {}
 
-Session::~Session() { Close(); }
+Session::~Session() {
+  Close();
+}
 
 bool Session::Close() {
   if (closed_) return true;
@@ -47,7 +49,8 @@ bool Session::Close() {
   store_.Close();
   std::string why;
   if (sim_ && !options_.sim_state.empty() && !sim_->SaveState(options_.sim_state, &why)) {
-    PrintError(err_, "could not save the virtual mouse's memory to " + options_.sim_state + ": " + why);
+    PrintError(err_,
+               "could not save the virtual mouse's memory to " + options_.sim_state + ": " + why);
     return false;
   }
   return true;
@@ -78,7 +81,8 @@ bool Session::Open(const std::string& program_folder) {
       case sim::VirtualMouse::StateLoad::kDamaged:
         PrintError(err_, "starting from factory memory: " + options_.sim_state + ": " + problem);
         break;
-      default: break;
+      default:
+        break;
     }
     std::string error;
     if (!ApplySimScenario(*sim_, options_.sim_devices, error)) {

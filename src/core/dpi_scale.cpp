@@ -79,7 +79,9 @@ int DpiScale::StepIndex(int v) const {
   return 0;
 }
 
-int DpiScale::SliderPosition(int value) const { return StepIndex(Clamp(value)); }
+int DpiScale::SliderPosition(int value) const {
+  return StepIndex(Clamp(value));
+}
 
 int DpiScale::RawSliderPosition(int value) const {
   return std::clamp(SliderPosition(value) - position_offset_, 0, top_position_);
@@ -114,8 +116,12 @@ std::uint16_t DpiScale::DeviceCode(int value) const {
   switch (kind_) {
     case Kind::k149:
     case Kind::k150:
-    case Kind::kOther: code = v / 50 - 1; break;
-    default: code = StepIndex(v); break;
+    case Kind::kOther:
+      code = v / 50 - 1;
+      break;
+    default:
+      code = StepIndex(v);
+      break;
   }
   return static_cast<std::uint16_t>(std::clamp(code, 0, 0xFFFF));
 }

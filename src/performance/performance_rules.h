@@ -45,7 +45,9 @@ inline constexpr ReportRate kReportRates[] = {
     {8000, 64, kHighRateStep},
 };
 // Whether a model of that report-rate step offers the rate.
-constexpr bool IsRateOffered(const ReportRate& rate, int rate_step) { return rate_step >= rate.step; }
+constexpr bool IsRateOffered(const ReportRate& rate, int rate_step) {
+  return rate_step >= rate.step;
+}
 // Hz of a rate code; 0 for a code no rate has.
 int ReportRateHz(int code);
 

@@ -247,7 +247,8 @@ struct Descriptor {
 // file whose mode grants reading (or writing) to nobody was plainly not meant for it.
 bool Allowed(const std::string& path, const struct stat& st, int access_mode) {
   const mode_t anyone = access_mode == R_OK ? 0444 : 0222;
-  return (st.st_mode & anyone) != 0 && ::faccessat(AT_FDCWD, path.c_str(), access_mode, AT_EACCESS) == 0;
+  return (st.st_mode & anyone) != 0 &&
+         ::faccessat(AT_FDCWD, path.c_str(), access_mode, AT_EACCESS) == 0;
 }
 
 // Reads a regular file that is not a link, up to the limit. False with the reason.
@@ -369,7 +370,8 @@ bool WriteStateFile(const std::string& path, std::string_view text, std::string&
   }
 
   const std::string folder = FolderOf(path);
-  const std::string base = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+  const std::string base =
+      path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
   std::random_device random;
   std::string temp;
   Descriptor out(-1);

@@ -118,17 +118,21 @@ TEST(Catalogue, LinksAfterAMissingOneAreSearchedFromTheFirst) {
     std::vector<std::string> expected;  // website, feedback, qa, store, upgrade, copyright
   };
   const Case cases[] = {
-      {"qa before website, no feedback", "<qa url=\"q\"/><website url=\"w\"/>",
+      {"qa before website, no feedback",
+       "<qa url=\"q\"/><website url=\"w\"/>",
        {"w", "", "q", "", "", ""}},
-      {"all in order", "<website url=\"w\"/><feedback url=\"f\"/><qa url=\"q\"/><store url=\"s\"/>"
-                       "<upgrade url=\"u\"/><copyright info=\"c\"/>",
+      {"all in order",
+       "<website url=\"w\"/><feedback url=\"f\"/><qa url=\"q\"/><store url=\"s\"/>"
+       "<upgrade url=\"u\"/><copyright info=\"c\"/>",
        {"w", "f", "q", "s", "u", "c"}},
       // The upgrade is found again after the missing qa and store; the copyright, searched
       // after the upgrade, is not.
-      {"reversed", "<copyright info=\"c\"/><upgrade url=\"u\"/><website url=\"w\"/>"
-                   "<feedback url=\"f\"/>",
+      {"reversed",
+       "<copyright info=\"c\"/><upgrade url=\"u\"/><website url=\"w\"/>"
+       "<feedback url=\"f\"/>",
        {"w", "f", "", "", "u", ""}},
-      {"store before feedback", "<website url=\"w\"/><store url=\"s\"/><feedback url=\"f\"/>",
+      {"store before feedback",
+       "<website url=\"w\"/><store url=\"s\"/><feedback url=\"f\"/>",
        {"w", "f", "", "s", "", ""}},
       {"none", "", {"", "", "", "", "", ""}},
   };

@@ -83,7 +83,8 @@ TEST(CliList, EveryMouseIsListedHoweverTheOthersAreConnected) {
       {"--simulate=111:wired,125:receiver,122:receiver",
        {"type=111  connection=wired", "type=125  connection=receiver",
         "type=122  connection=receiver"}},
-      {"--simulate=120:wired,111:wired", {"type=120  connection=wired", "type=111  connection=wired"}},
+      {"--simulate=120:wired,111:wired",
+       {"type=120  connection=wired", "type=111  connection=wired"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.spec);
@@ -252,14 +253,14 @@ TEST_F(CliSettings, StateFileExitCodes) {
       {root_ / "link", kExitUsage},
       {root_ / "folder", kExitUsage},
       {"/proc/version", kExitUsage},
-      {root_ / "read-only.state", kExitNoDevice},           // the change cannot be kept
+      {root_ / "read-only.state", kExitNoDevice},            // the change cannot be kept
       {root_ / "no-folder" / "mouse.state", kExitNoDevice},  // nowhere to write
       {root_ / "new.state", kExitOk},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path.string());
-    const CliRun run = RunCli(
-        {"--simulate=120:receiver", "--sim-state", c.path.c_str(), "dpi", "count", "3"});
+    const CliRun run =
+        RunCli({"--simulate=120:receiver", "--sim-state", c.path.c_str(), "dpi", "count", "3"});
     EXPECT_EQ(run.status, c.status) << run.err;
     if (c.status != kExitOk) {
       EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;

@@ -140,6 +140,7 @@ TEST(DpiScale, DeviceCodesOfTheMouse) {
     int value;
     std::uint16_t code;
   };
+  // clang-format off
   const Case cases[] = {
       {4, 0, 3900, 39},   {4, 0, 4500, 40},    {4, 0, 8000, 47},     {5, 0, 6400, 128},
       {5, 0, 6500, 129},  {5, 0, 12000, 184},  {16, 0, 4800, 48},    {17, 0, 10000, 200},
@@ -153,6 +154,7 @@ TEST(DpiScale, DeviceCodesOfTheMouse) {
       {150, 0, 32050, 640}, {150, 0, 35000, 699}, {150, 0, 38000, 759}, {25, 0, 50, 0},
       {25, 121, 50, 0},   {25, 122, 99, 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const DpiScale s = DpiScale::For(c.sensor, c.device_type);
     EXPECT_EQ(s.DeviceCode(c.value), c.code) << c.sensor << " " << c.value;

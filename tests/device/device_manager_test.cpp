@@ -233,7 +233,7 @@ TEST_F(DeviceManagerTest, InterfacesThatCannotBeOpenedAreKeptWithTheLibrarysReas
   FakeInterface& silent = hid->Add("/dev/hidraw6", kVid, kReceiverPid);
   silent.openable = false;  // the library gave no reason
   hid->Add("/dev/hidraw7", kVid, kWiredPid, 0xFFEF, 0x0000).openable = false;  // not ours to open
-  hid->Add("/dev/hidraw8", 0x046D, 0xC077).openable = false;                  // not in the catalogue
+  hid->Add("/dev/hidraw8", 0x046D, 0xC077).openable = false;  // not in the catalogue
 
   Scan();
 
@@ -261,8 +261,8 @@ TEST(OpenFailureMessage, NamesEachNodeWithItsReasonAndPointsToTheUdevRule) {
   EXPECT_NE(one.find("70-quorvex.rules"), std::string::npos) << one;
   EXPECT_NE(one.find("/etc/udev/rules.d/"), std::string::npos) << one;
 
-  const std::string two = OpenFailureMessage(
-      {{"/dev/hidraw5", 0x1209, 0x0A5A, "Permission denied"}, {"/dev/hidraw6", 0x1209, 0x0A5B, ""}});
+  const std::string two = OpenFailureMessage({{"/dev/hidraw5", 0x1209, 0x0A5A, "Permission denied"},
+                                              {"/dev/hidraw6", 0x1209, 0x0A5B, ""}});
   EXPECT_NE(two.find("/dev/hidraw5 (1209:0A5A): Permission denied; /dev/hidraw6 (1209:0A5B)"),
             std::string::npos)
       << two;

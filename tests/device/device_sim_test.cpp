@@ -133,9 +133,11 @@ TEST_F(DeviceSimTest, EveryPluggedMouseIsIdentified) {
     std::vector<std::pair<std::int32_t, std::int32_t>> identified;  // type and mode, in any order
   };
   const std::vector<Case> cases = {
-      {"cable and another model's receiver", {{kStrix, true}, {kVireoAir, false}},
+      {"cable and another model's receiver",
+       {{kStrix, true}, {kVireoAir, false}},
        {{kStrix, 0}, {kVireoAir, 1}}},
-      {"cable and two receivers", {{kLance, true}, {125, false}, {122, false}},
+      {"cable and two receivers",
+       {{kLance, true}, {125, false}, {122, false}},
        {{kLance, 0}, {125, 1}, {122, 1}}},
       {"two cables", {{kStrix, true}, {kLance, true}}, {{kStrix, 0}, {kLance, 0}}},
       {"one mouse on cable and receiver", {{kStrix, true}, {kStrix, false}}, {{kStrix, 0}}},

@@ -120,7 +120,7 @@ class FakeHandle final : public HidHandle {
 };
 
 inline std::unique_ptr<HidHandle> FakeBackend::OpenWithError(const std::string& path,
-                                                              std::string& error) {
+                                                             std::string& error) {
   error.clear();
   for (auto& fi : interfaces_) {
     if (fi->info.path != path) continue;

@@ -186,7 +186,11 @@ TEST_F(PerformanceCommandsTest, StagesAreSentWithinTheSensorsLimitsNotTheTypedRa
   };
   const Case cases[] = {
       // Sensor 150: typed up to 32000, held up to 38000.
-      {150, 0, 100, 38000, {"35000", "32050", "38000", "40000", "50", "800"},
+      {150,
+       0,
+       100,
+       38000,
+       {"35000", "32050", "38000", "40000", "50", "800"},
        {699, 640, 759, 759, 1, 15}},
       // Sensor 25: typed from 100, held from 50 (code 0).
       {25, 120, 50, 30000, {"50", "0", "75", "100", "30000", "31000"}, {0, 0, 0, 1, 174, 174}},

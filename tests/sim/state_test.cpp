@@ -192,7 +192,8 @@ TEST_F(StateFile, OnlyAMissingFileOrAStateFileIsUsed) {
          return (dir_ / "v2.state").string();
        },
        StatePath::kStateFile, ""},
-      {"text file", [&] { return text_file; }, StatePath::kRefused, "not a virtual mouse state file"},
+      {"text file", [&] { return text_file; }, StatePath::kRefused,
+       "not a virtual mouse state file"},
       {"empty file",
        [&] {
          WriteText((dir_ / "empty").string(), "");

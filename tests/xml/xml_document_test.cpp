@@ -155,10 +155,13 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, XmlWellFormed,
     ::testing::Values(
         WellFormedCase{"EmptyRoot", "<r/>", true, ""},
-        WellFormedCase{"MarkupInsideQuotesCommentsAndSections", "<?xml version='1.0'?><!DOCTYPE r [<!ENTITY x \"a>b\"> <!-- ]> -->]><r><![CDATA[<x>]]><!-- <y> --><?pi <z>?>text</r>",
+        WellFormedCase{"MarkupInsideQuotesCommentsAndSections",
+                       "<?xml version='1.0'?><!DOCTYPE r [<!ENTITY x \"a>b\"> <!-- ]> "
+                       "-->]><r><![CDATA[<x>]]><!-- <y> --><?pi <z>?>text</r>",
                        true, ""},
         WellFormedCase{"EndTagWithSpaces", "<r></r  >", true, ""},
-        WellFormedCase{"AngleBracketsInAttributeValues", "<!doctype html><r a=\"x>y\" b='<z>'/>", true, ""},
+        WellFormedCase{"AngleBracketsInAttributeValues", "<!doctype html><r a=\"x>y\" b='<z>'/>",
+                       true, ""},
         WellFormedCase{"EmptyText", "", false, "no_root_element"},
         WellFormedCase{"TextOnly", "just text", false, "no_root_element"},
         WellFormedCase{"CommentOnly", "<!-- only a comment -->", false, "no_root_element"},
@@ -170,17 +173,22 @@ INSTANTIATE_TEST_SUITE_P(
         WellFormedCase{"BrokenComment", "<r><!-x></r>", false, "comment_tag_syntax"},
         WellFormedCase{"BrokenCdata", "<r><![CDAT x]></r>", false, "cdata_section_syntax"},
         WellFormedCase{"BrokenDoctype", "<!DOCTYP r><r/>", false, "doctype_tag_syntax"},
-        WellFormedCase{"UnknownDeclaration", "<r><!ELEMENT x></r>", false, "exclamation_tag_syntax"},
+        WellFormedCase{"UnknownDeclaration", "<r><!ELEMENT x></r>", false,
+                       "exclamation_tag_syntax"},
         WellFormedCase{"UnterminatedStartTag", "<r><a x='1", false, "type=\"start_tag\""},
         WellFormedCase{"UnterminatedEndTag", "<r></r", false, "type=\"end_tag\""},
         WellFormedCase{"UnterminatedComment", "<r/><!-- open", false, "type=\"comment\""},
         WellFormedCase{"UnterminatedCdata", "<r/><![CDATA[ open", false, "type=\"cdata_section\""},
-        WellFormedCase{"UnterminatedProcessingInstruction", "<r/><?pi open", false, "type=\"processing_instruction\""},
-        WellFormedCase{"UnterminatedDoctype", "<!DOCTYPE r [ <!ENTITY x 'y'> <r/>", false, "type=\"document_type\""},
+        WellFormedCase{"UnterminatedProcessingInstruction", "<r/><?pi open", false,
+                       "type=\"processing_instruction\""},
+        WellFormedCase{"UnterminatedDoctype", "<!DOCTYPE r [ <!ENTITY x 'y'> <r/>", false,
+                       "type=\"document_type\""},
         WellFormedCase{"UnterminatedTag", "<r/><", false, "type=\"tag\""}),
     // Stable names that say which case failed; the default would print the case's bytes,
     // pointers included, which also differ between the listing run of CTest and the test run.
-    [](const ::testing::TestParamInfo<WellFormedCase>& param) { return std::string(param.param.name); });
+    [](const ::testing::TestParamInfo<WellFormedCase>& param) {
+      return std::string(param.param.name);
+    });
 
 TEST(XmlDocumentRead, EndTagOfOuterElementClosesItAndFlattensInnerOnes) {
   XmlDocument doc;

@@ -183,7 +183,8 @@ bool QuorvexApp::PlugSimulatedDevices(std::string& error) {
     case sim::VirtualMouse::StateLoad::kDamaged:
       PrintError("starting from factory memory: " + command_line_.sim_state + ": " + problem);
       break;
-    default: break;
+    default:
+      break;
   }
 
   return cli::ApplySimScenario(mouse, command_line_.sim_devices, error);
@@ -210,8 +211,10 @@ void QuorvexApp::Shutdown() {
   if (devices_.mouse) {
     devices_.mouse->SetDeviceChangeCallback(nullptr);
     std::string why;
-    if (!command_line_.sim_state.empty() && !devices_.mouse->SaveState(command_line_.sim_state, &why)) {
-      PrintError("could not save the virtual mouse's memory to " + command_line_.sim_state + ": " + why);
+    if (!command_line_.sim_state.empty() &&
+        !devices_.mouse->SaveState(command_line_.sim_state, &why)) {
+      PrintError("could not save the virtual mouse's memory to " + command_line_.sim_state + ": " +
+                 why);
       state_saved_ = false;
     }
   }

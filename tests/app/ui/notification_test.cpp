@@ -23,7 +23,9 @@ struct ActionCase {
 };
 
 // What a failure prints for GetParam(): the case's name, not its bytes.
-void PrintTo(const ActionCase& c, std::ostream* os) { *os << c.name << " on " << c.class_name; }
+void PrintTo(const ActionCase& c, std::ostream* os) {
+  *os << c.name << " on " << c.class_name;
+}
 
 class UserActionTest : public ::testing::TestWithParam<ActionCase> {};
 
