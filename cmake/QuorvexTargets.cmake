@@ -32,6 +32,9 @@ function(qv_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QV_PROGRAM_DIR})
   add_dependencies(${name} qv_data)
   qv_warnings(${name})
+  # Parametrised suites name their cases; NO_PRETTY_VALUES keeps those names as the CTest
+  # names instead of appending the printed parameter.
   gtest_discover_tests(${name} WORKING_DIRECTORY ${QV_PROGRAM_DIR} DISCOVERY_TIMEOUT 60
+    NO_PRETTY_VALUES
     PROPERTIES ENVIRONMENT "QV_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
 endfunction()

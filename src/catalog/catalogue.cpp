@@ -17,9 +17,28 @@ std::uint32_t HexAttribute(const XmlDocument& doc, const char* name) {
   return static_cast<std::uint32_t>(ParseHexInt32(doc.GetAttribute(name)));
 }
 
-// Reads the url (or other) attribute of an optional child of `software`.
+// Makes the next search start again from the first child of the element the cursor is in.
+// The cursor offers no call for it, so it steps out two levels and back in: entering an
+// element that became current by a step out selects nothing inside it. The element must sit
+// at least one level below the root, as `software` inside `config` does.
+void RestartSearch(XmlDocument& doc) {
+  if (!doc.LeaveElement()) return;
+  if (!doc.LeaveElement()) {
+    doc.EnterElement();
+    return;
+  }
+  doc.EnterElement();
+  doc.EnterElement();
+}
+
+// Reads the url (or other) attribute of an optional child of `software`. A missing one is
+// skipped, and the search for the next starts again from the first child, so links written
+// in another order are still found.
 void ReadLink(XmlDocument& doc, const char* element, const char* attribute, std::string& out) {
-  if (doc.FindElement(element)) out = doc.GetAttribute(attribute);
+  if (doc.FindElement(element))
+    out = doc.GetAttribute(attribute);
+  else
+    RestartSearch(doc);
 }
 
 }  // namespace

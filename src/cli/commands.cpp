@@ -15,6 +15,7 @@
 #include "platform/sim_folders.h"
 #include "protocol/answers.h"
 #include "protocol/commands.h"
+#include "sim/sim_state.h"
 
 namespace qv::cli {
 namespace {
@@ -404,6 +405,15 @@ int RunCommand(const GlobalOptions& options, const std::string& program_folder, 
     return kExitUsage;
   }
 
+  // A path that holds something else than the virtual mouse's memory is refused before
+  // anything runs, so it is never read as memory nor replaced.
+  if (options.simulate && !options.sim_state.empty()) {
+    const sim::StatePath state = sim::InspectStatePath(options.sim_state);
+    if (state.kind == sim::StatePath::kRefused) {
+      Error(err, sim::StatePathRefusal(options.sim_state, state.problem));
+      return kExitUsage;
+    }
+  }
   // A run on the virtual mouse keeps its data and settings apart from the real mouse's.
   std::unique_ptr<SimulationFolders> sim_folders;
   Environment environment = Environment::FromProcess();
@@ -419,10 +429,18 @@ int RunCommand(const GlobalOptions& options, const std::string& program_folder, 
   Session session(options, out, err);
   session.SetEnvironment(std::move(environment));
   if (!session.Open(program_folder)) return session.open_failure();
-  if (settings) return RunSettingsCommand(session, command, args, out, err);
-  if (command == "list") return List(session, porcelain, out, err);
-  if (command == "info") return Info(session, porcelain, out, err);
-  return Watch(session, seconds, out, err, interrupted);
+  int status = kExitOk;
+  if (settings)
+    status = RunSettingsCommand(session, command, args, out, err);
+  else if (command == "list")
+    status = List(session, porcelain, out, err);
+  else if (command == "info")
+    status = Info(session, porcelain, out, err);
+  else
+    status = Watch(session, seconds, out, err, interrupted);
+  // A command that did its work still fails when the memory it changed was not kept.
+  if (!session.Close() && status == kExitOk) status = kExitNoDevice;
+  return status;
 }
 
 }  // namespace qv::cli

@@ -8,11 +8,12 @@
 #include "session/app_setup.h"
 #include "core/model_selection.h"
 #include "device/device_filter.h"
-#include "platform/app_context.h"
-#include "profiles/profile_manager.h"
 #include "device/hid_trace.h"
 #include "device/hidapi_backend.h"
+#include "platform/app_context.h"
+#include "profiles/profile_manager.h"
 #include "sim/sim_model.h"
+#include "sim/sim_state.h"
 
 namespace qv::cli {
 namespace {
@@ -34,6 +35,12 @@ Session::Session(const GlobalOptions& options, std::ostream& out, std::ostream& 
     : options_(options), out_(out), err_(err) {}
 
 Session::~Session() {
+  Close();
+}
+
+bool Session::Close() {
+  if (closed_) return true;
+  closed_ = true;
   stop_ = true;
   if (scheduler_.joinable()) scheduler_.join();
   watcher_.Stop();
@@ -41,8 +48,13 @@ Session::~Session() {
   session_.reset();
   if (manager_) manager_->CloseAll();
   store_.Close();
-  if (sim_ && !options_.sim_state.empty() && !sim_->SaveState(options_.sim_state))
-    PrintError(err_, "could not save the virtual mouse's memory to " + options_.sim_state);
+  std::string why;
+  if (sim_ && !options_.sim_state.empty() && !sim_->SaveState(options_.sim_state, &why)) {
+    PrintError(err_,
+               "could not save the virtual mouse's memory to " + options_.sim_state + ": " + why);
+    return false;
+  }
+  return true;
 }
 
 bool Session::Open(const std::string& program_folder) {
@@ -64,13 +76,20 @@ bool Session::Open(const std::string& program_folder) {
     std::vector<sim::NamedModel> named;
     for (const ModelEntry& m : catalogue.models) named.push_back({m.name, m.device_type});
     sim_ = std::make_shared<sim::VirtualMouse>(sim::DescribeModels(named, catalogue.entries));
-    if (!options_.sim_state.empty() && !sim_->LoadState(options_.sim_state)) {
-      // A missing file is the normal first run; the mouse starts from factory memory.
-      std::FILE* f = std::fopen(options_.sim_state.c_str(), "rb");
-      if (f) {
-        std::fclose(f);
-        PrintError(err_, "ignoring unreadable virtual mouse memory in " + options_.sim_state);
-      }
+    // A missing file is the normal first run; the mouse starts from factory memory.
+    std::string problem;
+    switch (options_.sim_state.empty() ? sim::VirtualMouse::StateLoad::kMissing
+                                       : sim_->LoadStateFile(options_.sim_state, problem)) {
+      case sim::VirtualMouse::StateLoad::kRefused:
+        PrintError(err_, sim::StatePathRefusal(options_.sim_state, problem));
+        options_.sim_state.clear();  // never replaced at the end either
+        open_failure_ = 2;
+        return false;
+      case sim::VirtualMouse::StateLoad::kDamaged:
+        PrintError(err_, "starting from factory memory: " + options_.sim_state + ": " + problem);
+        break;
+      default:
+        break;
     }
     std::string error;
     if (!ApplySimScenario(*sim_, options_.sim_devices, error) ||
@@ -124,6 +143,9 @@ std::string Session::ModelName(std::int32_t type) const {
 }
 
 std::string Session::NoDeviceMessage() const {
+  // A node without permission is not an absent mouse: say which one and why.
+  if (std::string unopened = OpenFailureMessage(manager_->OpenFailures()); !unopened.empty())
+    return unopened;
   return UnidentifiedCount() > 0 ? "no supported mouse answered; a receiver is plugged in but its "
                                    "mouse does not answer (is it switched on?)"
                                  : "no supported mouse found";

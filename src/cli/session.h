@@ -40,6 +40,10 @@ class Session {
   int open_failure() const { return open_failure_; }
   // Where the user's data and settings folders are found (the process environment by default).
   void SetEnvironment(Environment environment) { environment_ = std::move(environment); }
+  // Stops the events, closes the devices and the database and saves the virtual mouse's
+  // memory to --sim-state. False (with a message on `err`) when that save failed. Runs once;
+  // the destructor runs it when nobody did.
+  bool Close();
 
   // Starts the scheduled virtual-mouse events and the device-change follow-up.
   void StartEvents();
@@ -93,6 +97,7 @@ class Session {
   std::unique_ptr<DeviceSession> session_;
   std::mutex pending_mutex_;
   std::vector<DeviceChangeEvent> pending_;  // device changes not yet followed up
+  bool closed_ = false;
 };
 
 // "V1.03" for release number 0x0103: first digit and last two of its hexadecimal form.

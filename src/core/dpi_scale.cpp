@@ -57,9 +57,8 @@ int DpiScale::RoundTyped(int e) const {
 // The position of a value on the row's grid of legal values. Where the grid has a gap (sensor 4
 // has no 4000 step, sensor 17 nothing between 12000 and 13000) a value inside it goes to the
 // grid point below, like every other truncation here; the device code of most rows is the same
-// number, so this also keeps a value from being sent as a much higher one.
-int DpiScale::StepIndex(int value) const {
-  const int v = Clamp(value);
+// number, so this also keeps a value from being sent as a much higher one. The caller clamps.
+int DpiScale::StepIndex(int v) const {
   switch (kind_) {
     case Kind::k4: return v < 4000 ? v / 100 : (v - 4000) / 500 + 39;
     case Kind::k5: return v <= 6400 ? v / 50 : (v - 6400) / 100 + 128;
@@ -80,7 +79,9 @@ int DpiScale::StepIndex(int value) const {
   return 0;
 }
 
-int DpiScale::SliderPosition(int value) const { return StepIndex(value); }
+int DpiScale::SliderPosition(int value) const {
+  return StepIndex(Clamp(value));
+}
 
 int DpiScale::RawSliderPosition(int value) const {
   return std::clamp(SliderPosition(value) - position_offset_, 0, top_position_);
@@ -108,12 +109,19 @@ int DpiScale::ValueOfSliderPosition(int p) const {
 }
 
 std::uint16_t DpiScale::DeviceCode(int value) const {
+  // The mouse's own limits, not the typed range: a value read back above the typed top of
+  // sensor 150, or the 50 of sensor 25, is sent as it is.
+  const int v = std::clamp(value, minimum_, maximum_);
   int code = 0;
   switch (kind_) {
     case Kind::k149:
     case Kind::k150:
-    case Kind::kOther: code = Clamp(value) / 50 - 1; break;
-    default: code = StepIndex(value); break;
+    case Kind::kOther:
+      code = v / 50 - 1;
+      break;
+    default:
+      code = StepIndex(v);
+      break;
   }
   return static_cast<std::uint16_t>(std::clamp(code, 0, 0xFFFF));
 }

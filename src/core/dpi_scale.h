@@ -19,7 +19,8 @@ class DpiScale {
   static DpiScale For(std::uint16_t sensor_code, std::int32_t device_type = 0);
 
   std::uint16_t sensor_code() const { return sensor_code_; }
-  // Limits that read-back hands to the DPI-values task.
+  // The sensor's limits: read-back hands them to the DPI-values task, which sends any stored
+  // value within them.
   int minimum() const { return minimum_; }
   int maximum() const { return maximum_; }
   // Range a typed or slider value is clamped to.
@@ -40,7 +41,8 @@ class DpiScale {
   int RawSliderPosition(int value) const;
   int ValueOfRawSliderPosition(int raw) const { return ValueOfSliderPosition(raw + position_offset_); }
 
-  // The value is clamped to [lowest, highest] first, so every code is one the mouse knows.
+  // The value is clamped to [minimum, maximum] first (the sensor's limits, which may be wider
+  // than the typed range), so every code is one the mouse knows.
   std::uint16_t DeviceCode(int value) const;
   // As the mouse reports it; not clamped.
   int ValueOfDeviceCode(std::uint16_t code) const;
@@ -55,7 +57,8 @@ class DpiScale {
         position_offset_(offset) {}
 
   int Clamp(int value) const;
-  // Position and device code coincide for most rows; this is the shared part.
+  // Position and device code coincide for most rows; this is the shared part, for a value
+  // already clamped to the range that applies.
   int StepIndex(int value) const;
 
   Kind kind_;

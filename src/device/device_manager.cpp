@@ -1,6 +1,7 @@
 #include "device/device_manager.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <thread>
 #include <utility>
 
@@ -29,6 +30,25 @@ std::size_t Returned(int result, std::size_t asked) {
 
 }  // namespace
 
+std::string OpenFailureMessage(const std::vector<OpenFailure>& failures) {
+  if (failures.empty()) return {};
+  std::string text = failures.size() == 1 ? "a supported mouse is plugged in but cannot be opened: "
+                                          : "supported mice are plugged in but cannot be opened: ";
+  for (std::size_t i = 0; i < failures.size(); ++i) {
+    const OpenFailure& f = failures[i];
+    char identity[16];
+    std::snprintf(identity, sizeof identity, "%04X:%04X", f.vendor_id, f.product_id);
+    if (i > 0) text += "; ";
+    text += f.path + " (" + identity + ")";
+    if (!f.error.empty()) text += ": " + f.error;
+  }
+  text +=
+      " (reading and writing the mouse's /dev/hidraw nodes needs the udev rule "
+      "packaging/70-quorvex.rules installed in /etc/udev/rules.d/, then "
+      "'udevadm control --reload && udevadm trigger' and the mouse plugged in again, or root)";
+  return text;
+}
+
 DeviceManager::DeviceManager(std::shared_ptr<HidBackend> backend) : backend_(std::move(backend)) {}
 
 DeviceManager::~DeviceManager() = default;
@@ -43,6 +63,7 @@ void DeviceManager::SetBackend(std::shared_ptr<HidBackend> backend) {
   std::lock_guard lock(mutex_);
   // Handles of the old layer must not outlive it.
   devices_.clear();
+  open_failures_.clear();
   upgrade_handle_.reset();
   current_.reset();
   ready_ = false;
@@ -116,6 +137,7 @@ std::int32_t DeviceManager::TypeOf(std::uint32_t vendor_id, std::uint32_t produc
 void DeviceManager::EnumerateDevices() {
   std::lock_guard lock(mutex_);
   current_.reset();
+  open_failures_.clear();
   if (!backend_) return;
 
   // Step 1: open every accepted interface.
@@ -129,8 +151,15 @@ void DeviceManager::EnumerateDevices() {
     if (std::any_of(found.begin(), found.end(),
                     [&](const Slot& s) { return s.record.path == info.path; }))
       continue;
-    std::unique_ptr<HidHandle> handle = backend_->Open(info.path);
-    if (!handle) continue;
+    if (std::any_of(open_failures_.begin(), open_failures_.end(),
+                    [&](const OpenFailure& f) { return f.path == info.path; }))
+      continue;
+    std::string error;
+    std::unique_ptr<HidHandle> handle = backend_->OpenWithError(info.path, error);
+    if (!handle) {
+      open_failures_.push_back({info.path, info.vendor_id, info.product_id, std::move(error)});
+      continue;
+    }
     Slot slot;
     slot.record.index = static_cast<int>(found.size());
     slot.record.vendor_id = info.vendor_id;
@@ -144,16 +173,44 @@ void DeviceManager::EnumerateDevices() {
     found.push_back(std::move(slot));
   }
 
-  // Step 2: identify. With a cable present the receivers are left alone, which keeps radio
-  // traffic down; the wired interface wins anyway.
+  // Step 2: identify, the cables first. A receiver is left alone when the cables already
+  // show every model it could stand for (the wired interface wins anyway, and the radio
+  // stays quiet); any other receiver is asked, or a second mouse behind it would never show.
   for (Slot& slot : found) {
-    const bool receiver = slot.record.connection_mode == 1;
-    if (!(usb_present && receiver)) {
-      if (receiver) slot.record.online_state = 1;
-      if (QueryInfoWithRetry(slot)) IdentifyFromInfo(slot);
-    }
-    devices_.push_back(std::move(slot));
+    if (slot.record.connection_mode == 1) continue;
+    if (QueryInfoWithRetry(slot)) IdentifyFromInfo(slot);
   }
+  for (Slot& slot : found) {
+    if (slot.record.connection_mode != 1) continue;
+    if (usb_present && CoveredByCable(slot, found)) continue;
+    slot.record.online_state = 1;
+    if (QueryInfoWithRetry(slot)) IdentifyFromInfo(slot);
+  }
+  for (Slot& slot : found) devices_.push_back(std::move(slot));
+}
+
+bool DeviceManager::CoveredByCable(const Slot& receiver, const std::vector<Slot>& found) const {
+  const auto on_cable = [&](std::int32_t type) {
+    return std::any_of(found.begin(), found.end(), [&](const Slot& s) {
+      return type > 0 && s.record.connection_mode != 1 && s.record.device_type == type;
+    });
+  };
+  bool any = false;
+  for (const CatalogueEntry& e : catalogue_) {
+    if (e.vendor_id != receiver.record.vendor_id || e.product_id != receiver.record.product_id)
+      continue;
+    any = true;
+    // An identity without a full model code identifies as the generic type.
+    const std::int32_t type =
+        CodePoints(e.model_code) < kModelCodeLength ? kTypeWithoutModelCode : e.device_type;
+    if (!on_cable(type)) return false;
+  }
+  return any;
+}
+
+std::vector<OpenFailure> DeviceManager::OpenFailures() const {
+  std::lock_guard lock(mutex_);
+  return open_failures_;
 }
 
 void DeviceManager::CloseAll() {

@@ -43,6 +43,21 @@ struct DeviceRecord {
   protocol::Frame info_answer{};
 };
 
+// An interface of the catalogue that a scan found but could not open, with the HID
+// library's reason: a hidraw node the user has no permission for looks like this, not like
+// an absent mouse.
+struct OpenFailure {
+  std::string path;
+  std::uint16_t vendor_id = 0;
+  std::uint16_t product_id = 0;
+  std::string error;  // empty when the HID library gave no reason
+  bool operator==(const OpenFailure&) const = default;
+};
+
+// One line for the user naming each node that could not be opened and why, and how to grant
+// access (the udev rule); empty for no failures.
+std::string OpenFailureMessage(const std::vector<OpenFailure>& failures);
+
 // Waits and retries. The defaults are the device's real timing; tests shorten the sleeps.
 struct DeviceTimings {
   int answer_reads = protocol::kAnswerReads;  // reads while waiting for an answer
@@ -86,8 +101,12 @@ class DeviceManager {
   std::vector<CatalogueEntry> Catalogue() const;
 
   // Scan: opens every accepted interface and identifies the model behind it; appends to the
-  // device list. The caller runs CloseAll first and SetReady(true) afterwards.
+  // device list. The caller runs CloseAll first and SetReady(true) afterwards. A receiver is
+  // not asked while every model it can stand for is already identified on a cable, which
+  // keeps radio traffic down; a receiver that may hold another model is asked.
   void EnumerateDevices();
+  // Accepted interfaces the last scan could not open, in enumeration order, one per node.
+  std::vector<OpenFailure> OpenFailures() const;
   // Only if ready: not ready, every interface closed, device list empty.
   void CloseAll();
   void SetReady(bool ready);
@@ -167,6 +186,7 @@ class DeviceManager {
   Slot* FindSlotByPath(std::string_view path);
   std::int32_t ModeOf(std::uint32_t vendor_id, std::uint32_t product_id) const;
   bool InCatalogue(std::uint32_t vendor_id, std::uint32_t product_id) const;
+  bool CoveredByCable(const Slot& receiver, const std::vector<Slot>& found) const;
   void Sleep(std::chrono::milliseconds delay) const;
 
   mutable std::recursive_mutex mutex_;
@@ -174,6 +194,7 @@ class DeviceManager {
   DeviceTimings timings_;
   bool ready_ = false;
   std::vector<Slot> devices_;
+  std::vector<OpenFailure> open_failures_;  // of the last scan
   std::vector<CatalogueEntry> catalogue_;
   std::int32_t current_type_ = 0;
   std::optional<std::size_t> current_;  // position of the current record in devices_

@@ -38,6 +38,12 @@ class HidBackend {
   virtual std::vector<HidDeviceInfo> Enumerate() = 0;
   // Null when the path cannot be opened.
   virtual std::unique_ptr<HidHandle> Open(const std::string& path) = 0;
+  // As Open; on failure `error` says why in the HID library's words (empty when it gives no
+  // reason), so that a node the user may not open is not mistaken for no mouse at all.
+  virtual std::unique_ptr<HidHandle> OpenWithError(const std::string& path, std::string& error) {
+    error.clear();
+    return Open(path);
+  }
 };
 
 }  // namespace qv

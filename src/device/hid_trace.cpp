@@ -83,8 +83,15 @@ std::vector<HidDeviceInfo> TracingHidBackend::Enumerate() {
 }
 
 std::unique_ptr<HidHandle> TracingHidBackend::Open(const std::string& path) {
+  std::string ignored;
+  return OpenWithError(path, ignored);
+}
+
+std::unique_ptr<HidHandle> TracingHidBackend::OpenWithError(const std::string& path,
+                                                            std::string& error) {
+  error.clear();
   if (!inner_) return nullptr;
-  auto handle = inner_->Open(path);
+  auto handle = inner_->OpenWithError(path, error);
   if (!handle) return nullptr;
   return std::make_unique<TracingHandle>(std::move(handle), sink_);
 }

@@ -26,6 +26,7 @@ class TracingHidBackend final : public HidBackend {
 
   std::vector<HidDeviceInfo> Enumerate() override;
   std::unique_ptr<HidHandle> Open(const std::string& path) override;
+  std::unique_ptr<HidHandle> OpenWithError(const std::string& path, std::string& error) override;
 
   class Sink;
 

@@ -2,8 +2,10 @@
 
 #include <hidapi.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -116,10 +118,25 @@ class HidapiBackend final : public HidBackend {
   }
 
   std::unique_ptr<HidHandle> Open(const std::string& path) override {
-    if (!started_ || path.empty()) return nullptr;
+    std::string ignored;
+    return OpenWithError(path, ignored);
+  }
+
+  std::unique_ptr<HidHandle> OpenWithError(const std::string& path, std::string& error) override {
+    error.clear();
+    if (!started_) {
+      error = "the HID library could not be started";
+      return nullptr;
+    }
+    if (path.empty()) return nullptr;
+    errno = 0;
     hid_device* device = hid_open_path(path.c_str());
-    if (device == nullptr) return nullptr;
-    return std::make_unique<HidapiHandle>(device);
+    if (device != nullptr) return std::make_unique<HidapiHandle>(device);
+    // The library keeps the reason of its last failed open; read it before anything else
+    // can replace it.
+    error = WideToUtf8(hid_error(nullptr));
+    if (error.empty() && errno != 0) error = std::strerror(errno);
+    return nullptr;
   }
 
  private:

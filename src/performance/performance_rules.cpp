@@ -126,7 +126,7 @@ Checked CheckReportRate(std::string_view text, int rate_step) {
   const std::optional<int> hz = ParseWhole(WithoutSuffix(Trim(text), "hz"));
   std::string offered;
   for (const ReportRate& r : kReportRates) {
-    if (r.step > rate_step) continue;
+    if (!IsRateOffered(r, rate_step)) continue;
     if (hz && *hz == r.hz) return Ok(r.code);
     offered += (offered.empty() ? "" : ", ") + std::to_string(r.hz);
   }

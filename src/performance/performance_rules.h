@@ -26,16 +26,28 @@ struct Checked {
   explicit operator bool() const { return ok(); }
 };
 
-// Report rates as the mouse codes them, with the capability step each needs.
+// Report rates as the mouse codes them, with the capability step each needs. The rates above
+// 1000 Hz come as one group, offered only to a model of the highest step (7); steps 5 and 6
+// offer the four standard rates like step 4.
 struct ReportRate {
   int hz;
   int code;
   int step;  // offered when the model's report-rate step is at least this
 };
+inline constexpr int kHighRateStep = 7;
 inline constexpr ReportRate kReportRates[] = {
-    {125, 8, 4},   {250, 4, 4},   {500, 2, 4},   {1000, 1, 4},
-    {2000, 16, 5}, {4000, 32, 6}, {8000, 64, 7},
+    {125, 8, 4},
+    {250, 4, 4},
+    {500, 2, 4},
+    {1000, 1, 4},
+    {2000, 16, kHighRateStep},
+    {4000, 32, kHighRateStep},
+    {8000, 64, kHighRateStep},
 };
+// Whether a model of that report-rate step offers the rate.
+constexpr bool IsRateOffered(const ReportRate& rate, int rate_step) {
+  return rate_step >= rate.step;
+}
 // Hz of a rate code; 0 for a code no rate has.
 int ReportRateHz(int code);
 

@@ -107,7 +107,7 @@ void AppContext::Reset() {
 }
 
 std::string DataFolderFor(const Environment& env, std::string_view application_name) {
-  return DataHome(env) + SafePathComponent(std::string(application_name) + " Files") + "/";
+  return DataHome(env) + AppFolderName(application_name) + "/";
 }
 
 bool PrepareDataFolder(const std::string& data_folder) {

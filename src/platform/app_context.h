@@ -32,7 +32,7 @@ class AppContext {
   void SetProgramFolder(std::string folder);
   std::string program_folder() const;
 
-  // "<data home>/<name> Files/", ending in '/'; db/ and temp/ are inside.
+  // "<data home>/<folder name>/", ending in '/'; db/ and temp/ are inside.
   void SetDataFolder(std::string folder);
   std::string data_folder() const;
   std::string database_folder() const;  // data folder + "db/"
@@ -68,7 +68,7 @@ class AppContext {
   std::atomic<std::int32_t> current_language_{0};
 };
 
-// "<data home>/<name> Files/" for the application name.
+// "<data home>/<folder name>/" for the application name (see AppFolderName).
 std::string DataFolderFor(const Environment& env, std::string_view application_name);
 
 // Creates the data folder with db/ and temp/ inside (and any missing parents). An existing

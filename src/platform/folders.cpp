@@ -152,6 +152,28 @@ std::string SafePathComponent(std::string_view name) {
   return out;
 }
 
+std::string AppFolderName(std::string_view name) {
+  std::string out;
+  bool gap = false;
+  for (const char c : name) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    const bool keep = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+                      c == '.' || c == '_' || c == '-';
+    if (!keep) {
+      gap = true;
+      continue;
+    }
+    if (gap && !out.empty()) out += '-';
+    gap = false;
+    out += static_cast<char>(u >= 'A' && u <= 'Z' ? u - 'A' + 'a' : u);
+  }
+  // No hidden folder, no "." or "..", no name that reads as an option.
+  const std::size_t first = out.find_first_not_of(".-");
+  const std::size_t last = out.find_last_not_of(".-");
+  out = first == std::string::npos ? std::string() : out.substr(first, last - first + 1);
+  return out.empty() ? "quorvex" : out;
+}
+
 bool IsDirectory(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);

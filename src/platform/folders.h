@@ -48,6 +48,12 @@ std::string RuntimeFolder(const Environment& env, std::string_view base_name);
 // become "_". The name comes from config.xml, so it must never lead outside its parent folder.
 std::string SafePathComponent(std::string_view name);
 
+// The name of the program's own folder under the XDG data and config homes: the application
+// name lower-cased, with every run of characters other than ASCII letters, digits, '.', '_'
+// and '-' made one '-', and no '-' or '.' at either end ("Quorvex" → "quorvex", "My Mouse/2"
+// → "my-mouse-2"); "quorvex" when nothing is left. Always one safe path component.
+std::string AppFolderName(std::string_view application_name);
+
 // Creates the folder and every missing parent. An existing folder counts as success; a path
 // part that exists as a file does not.
 bool CreateFolderTree(const std::string& path);

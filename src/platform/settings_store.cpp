@@ -125,8 +125,7 @@ SettingsStore::SettingsStore(std::string folder) : folder_(std::move(folder)) {
 }
 
 std::string SettingsStore::FolderFor(const Environment& env, std::string_view application_name) {
-  const std::string name = SafePathComponent(application_name);
-  return ConfigHome(env) + (name.empty() ? std::string() : name + "/");
+  return ConfigHome(env) + AppFolderName(application_name) + "/";
 }
 
 SettingsStore::OpenResult SettingsStore::OpenOrCreate() {

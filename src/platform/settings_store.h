@@ -1,6 +1,6 @@
 #pragma once
 // The user's application settings (language, last model, close behaviour, autorun option): a
-// small "name=value" file in $XDG_CONFIG_HOME/<application name>/. Values are decimal text and
+// small "name=value" file in $XDG_CONFIG_HOME/<folder name>/. Values are decimal text and
 // read back as numbers, 0 when missing or not numeric. Names compare without regard to ASCII
 // case. Every write replaces the file atomically (temporary file, then rename) under a lock
 // file, so a crash never leaves half a file and two processes do not lose each other's values.
@@ -20,7 +20,7 @@ class SettingsStore {
 
   // `folder` is the settings folder; the file inside it is quorvex.conf.
   explicit SettingsStore(std::string folder);
-  // $XDG_CONFIG_HOME/<application name>/
+  // $XDG_CONFIG_HOME/<folder name>/ (see AppFolderName)
   static std::string FolderFor(const Environment& env, std::string_view application_name);
 
   SettingsStore(const SettingsStore&) = delete;

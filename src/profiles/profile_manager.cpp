@@ -14,6 +14,9 @@ namespace {
 // Profiles whose assignments and light settings the factory reset clears: the four of a new
 // database and one more, for databases that gained a fifth.
 constexpr std::int32_t kResetProfileLast = 5;
+// Profiles the factory reset gives the model's factory values: the four of a new database.
+// A profile added later keeps its values.
+constexpr std::int32_t kFactoryProfileLast = 4;
 
 bool ProfileExists(ConfigStore& store, std::int32_t profile) {
   std::string name;
@@ -171,7 +174,10 @@ void ResetProfilesToFactory(DeviceContext& context) {
     WriteBatch batch(store);
     std::vector<ProfileRecord> profiles;
     store.LoadProfiles(profiles);
-    for (const ProfileRecord& p : profiles) ApplyFactoryValues(context, p.profile, false);
+    for (const ProfileRecord& p : profiles) {
+      if (p.profile < 1 || p.profile > kFactoryProfileLast) continue;
+      ApplyFactoryValues(context, p.profile, false);
+    }
     // Profile 1 is what the reset mouse now holds; it becomes active as well as current so
     // the label, the pages and the next start of the program all agree on it.
     context.state.set_current_profile(1);

@@ -76,8 +76,9 @@ enum ProfileCommand : int {
 // left to the caller (false).
 bool OnProfileCommand(DeviceContext& context, int command, std::int32_t profile);
 
-// The profile side of the factory reset, after the mouse has been reset: every profile gets
-// the model's factory values, profile 1 becomes current and active, the button assignments
+// The profile side of the factory reset, after the mouse has been reset: profiles 1 to 4 get
+// the model's factory values (a fifth or later keeps its own), profile 1 becomes current and
+// active, the button assignments
 // (and, for a model with lights, the light settings) of profiles 1 to 5 are deleted, and the
 // key, macro, light, DPI and performance pages are reloaded. Names and macros are kept.
 void ResetProfilesToFactory(DeviceContext& context);

@@ -1,13 +1,17 @@
 #include "sim/sim_state.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <random>
 #include <sstream>
 #include <system_error>
+#include <utility>
 
 namespace qv::sim {
 namespace {
@@ -218,45 +222,193 @@ std::optional<std::vector<SavedMouse>> ParseState(std::string_view text) {
   return mice;
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view text) {
-  namespace fs = std::filesystem;
-  std::random_device random;
-  const fs::path target(path);
-  fs::path temp = target;
-  temp += ".tmp" + std::to_string(random());
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::error_code ignored;
-      fs::remove(temp, ignored);
+namespace {
+
+// A state file is a few kilobytes; anything far larger is not one.
+constexpr std::size_t kStateFileLimit = 1 << 20;
+
+std::string SystemMessage(int error_number) {
+  return std::error_code(error_number, std::generic_category()).message();
+}
+
+// Closes a descriptor on every path out.
+struct Descriptor {
+  int fd = -1;
+  explicit Descriptor(int f) : fd(f) {}
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int Release() { return std::exchange(fd, -1); }
+};
+
+// The permission bits decide as well as the kernel: root may read and write anything, but a
+// file whose mode grants reading (or writing) to nobody was plainly not meant for it.
+bool Allowed(const std::string& path, const struct stat& st, int access_mode) {
+  const mode_t anyone = access_mode == R_OK ? 0444 : 0222;
+  return (st.st_mode & anyone) != 0 &&
+         ::faccessat(AT_FDCWD, path.c_str(), access_mode, AT_EACCESS) == 0;
+}
+
+// Reads a regular file that is not a link, up to the limit. False with the reason.
+bool ReadRegularFile(const std::string& path, std::string& text, std::string& error) {
+  Descriptor in(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (in.fd < 0) {
+    error = SystemMessage(errno);
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = "it is not a regular file";
+    return false;
+  }
+  text.clear();
+  char buffer[8192];
+  for (;;) {
+    const ssize_t n = ::read(in.fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = SystemMessage(errno);
       return false;
     }
+    if (n == 0) return true;
+    if (text.size() + static_cast<std::size_t>(n) > kStateFileLimit) {
+      error = "it is too large for a virtual mouse state file";
+      return false;
+    }
+    text.append(buffer, static_cast<std::size_t>(n));
   }
-  std::error_code ec;
-  fs::rename(temp, target, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-    return false;
+}
+
+bool HasStateHeader(std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t eol = text.find('\n', pos);
+    if (eol == std::string_view::npos) eol = text.size();
+    const auto w = Words(text.substr(pos, eol - pos));
+    pos = eol + 1;
+    if (w.empty()) continue;
+    // Any version of the header marks the file as ours, even one this build cannot read.
+    return w.size() == 2 && w[0] == "quorvex-sim-state";
+  }
+  return false;
+}
+
+// Why the thing at `path` (already lstat'ed into `st`) is not a state file we may use; empty
+// when it is one, with its contents in `text`.
+std::string ProblemWith(const std::string& path, const struct stat& st, std::string& text) {
+  if (S_ISLNK(st.st_mode)) return "it is a symbolic link (give the file itself)";
+  if (S_ISDIR(st.st_mode)) return "it is a directory";
+  if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+  if (!Allowed(path, st, R_OK)) return "it is not readable";
+  std::string error;
+  if (!ReadRegularFile(path, text, error)) return "it cannot be read: " + error;
+  if (!HasStateHeader(text)) return "it is not a virtual mouse state file";
+  return {};
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    text.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
 }
 
+}  // namespace
+
+StatePath InspectStatePath(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return {StatePath::kMissing, {}};
+    return {StatePath::kRefused, SystemMessage(errno)};
+  }
+  std::string text;
+  std::string problem = ProblemWith(path, st, text);
+  if (!problem.empty()) return {StatePath::kRefused, std::move(problem)};
+  return {StatePath::kStateFile, {}};
+}
+
+std::string StatePathRefusal(const std::string& path, const std::string& problem) {
+  return "cannot keep the virtual mouse's memory in " + path + ": " + problem;
+}
+
+bool WriteStateFile(const std::string& path, std::string_view text, std::string& error) {
+  error.clear();
+  if (path.empty() || path.back() == '/') {
+    error = "it is not a file name";
+    return false;
+  }
+  // Checked again: the run may have taken a while, and what is there now is what counts.
+  struct stat st {};
+  bool exists = false;
+  if (::lstat(path.c_str(), &st) == 0) {
+    std::string old_text;
+    error = ProblemWith(path, st, old_text);
+    if (!error.empty()) return false;
+    if (old_text == text) return true;  // nothing to change, even in a read-only file
+    if (!Allowed(path, st, W_OK)) {
+      error = "it is read-only";
+      return false;
+    }
+    exists = true;
+  } else if (errno != ENOENT) {
+    error = SystemMessage(errno);
+    return false;
+  }
+
+  const std::string folder = FolderOf(path);
+  const std::string base =
+      path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+  std::random_device random;
+  std::string temp;
+  Descriptor out(-1);
+  for (int attempt = 0; attempt < 16 && out.fd < 0; ++attempt) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+    temp = folder + "/." + base + ".tmp" + suffix;
+    out.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (out.fd < 0 && errno != EEXIST) {
+      error = "cannot create a file in " + folder + ": " + SystemMessage(errno);
+      return false;
+    }
+  }
+  if (out.fd < 0) {
+    error = "cannot create a file in " + folder;
+    return false;
+  }
+  const auto fail = [&](int error_number) {
+    error = SystemMessage(error_number);
+    ::unlink(temp.c_str());
+    return false;
+  };
+  // A replaced file keeps its permissions.
+  if (exists && ::fchmod(out.fd, st.st_mode & 07777) != 0) return fail(errno);
+  if (!WriteAll(out.fd, text) || ::fsync(out.fd) != 0) return fail(errno);
+  if (::close(out.Release()) != 0) return fail(errno);
+  // rename replaces a link that appeared meanwhile, never the file it points to.
+  if (::rename(temp.c_str(), path.c_str()) != 0) return fail(errno);
+  Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.fd >= 0) ::fsync(dir.fd);  // the rename itself on disk; best effort
+  return true;
+}
+
 std::optional<std::string> ReadWholeFile(const std::string& path) {
-  // A state file is a few kilobytes; anything far larger is not one.
-  constexpr std::uintmax_t kLimit = 1 << 20;
-  std::error_code ec;
-  const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec || size > kLimit) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text(static_cast<std::size_t>(size), '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  if (in.gcount() != static_cast<std::streamsize>(text.size())) return std::nullopt;
+  std::string text;
+  std::string error;
+  if (!ReadRegularFile(path, text, error)) return std::nullopt;
   return text;
 }
 

@@ -42,9 +42,28 @@ struct SavedMouse {
 std::string FormatState(std::span<const SavedMouse> mice);
 std::optional<std::vector<SavedMouse>> ParseState(std::string_view text);
 
-// Writes a temporary file beside `path` and renames it over `path`, so a reader sees the
-// old file or the new one, never a part.
-bool WriteFileAtomically(const std::string& path, std::string_view text);
+// What the path given for the memory holds. Only a missing file or a state file of ours
+// (its first line is the header above) is ever read or replaced: anything else belongs to
+// someone else, and a symbolic link is refused rather than followed.
+struct StatePath {
+  enum Kind { kMissing, kStateFile, kRefused };
+  Kind kind = kRefused;
+  // For kRefused, what is wrong, to follow the path in a sentence: "is a directory".
+  std::string problem;
+};
+StatePath InspectStatePath(const std::string& path);
+// The one line that refuses a path: "cannot keep the virtual mouse's memory in FILE: it is a
+// directory".
+std::string StatePathRefusal(const std::string& path, const std::string& problem);
+
+// Replaces the file at `path` with `text`: a temporary file in the same folder, flushed to
+// disk, then renamed over it, so a reader sees the old file or the new one, never a part. The
+// path must still be missing or a state file that its owner may write (a read-only state file
+// is left alone; one that already holds `text` needs no write). False, with the reason in
+// `error`, when anything fails; nothing is left behind then.
+bool WriteStateFile(const std::string& path, std::string_view text, std::string& error);
+
+// The whole file, when it is readable and no larger than a state file can be.
 std::optional<std::string> ReadWholeFile(const std::string& path);
 
 }  // namespace qv::sim

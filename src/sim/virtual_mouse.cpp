@@ -550,7 +550,7 @@ void VirtualMouse::FactoryResetAll() {
   for (Core::Model& m : core_->models) m.Reset();
 }
 
-bool VirtualMouse::SaveState(const std::string& path) const {
+bool VirtualMouse::SaveState(const std::string& path, std::string* error) const {
   std::vector<SavedMouse> mice;
   {
     std::lock_guard lock(core_->mutex);
@@ -565,16 +565,32 @@ bool VirtualMouse::SaveState(const std::string& path) const {
       mice.push_back(std::move(s));
     }
   }
-  return WriteFileAtomically(path, FormatState(mice));
+  std::string reason;
+  const bool written = WriteStateFile(path, FormatState(mice), reason);
+  if (error != nullptr) *error = std::move(reason);
+  return written;
 }
 
-bool VirtualMouse::LoadState(const std::string& path) {
+VirtualMouse::StateLoad VirtualMouse::LoadStateFile(const std::string& path, std::string& problem) {
+  problem.clear();
+  {
+    std::lock_guard lock(core_->mutex);
+    for (Core::Model& m : core_->models) m.Reset();
+  }
+  StatePath where = InspectStatePath(path);
+  if (where.kind == StatePath::kMissing) return StateLoad::kMissing;
+  if (where.kind == StatePath::kRefused) {
+    problem = std::move(where.problem);
+    return StateLoad::kRefused;
+  }
   const std::optional<std::string> text = ReadWholeFile(path);
   const std::optional<std::vector<SavedMouse>> mice =
       text ? ParseState(*text) : std::optional<std::vector<SavedMouse>>();
+  if (!mice) {
+    problem = text ? "its contents do not read as a virtual mouse's memory" : "it cannot be read";
+    return StateLoad::kDamaged;
+  }
   std::lock_guard lock(core_->mutex);
-  for (Core::Model& m : core_->models) m.Reset();
-  if (!mice) return false;
   // Models the file does not name keep factory state; models it names that this sim does
   // not play are skipped.
   for (const SavedMouse& s : *mice) {
@@ -586,7 +602,12 @@ bool VirtualMouse::LoadState(const std::string& path) {
     m->battery_level = s.battery_level;
     m->battery_state = s.battery_state;
   }
-  return true;
+  return StateLoad::kLoaded;
+}
+
+bool VirtualMouse::LoadState(const std::string& path) {
+  std::string problem;
+  return LoadStateFile(path, problem) == StateLoad::kLoaded;
 }
 
 }  // namespace qv::sim

@@ -106,10 +106,22 @@ class VirtualMouse final : public HidBackend {
   bool SetMemory(std::int32_t type, const MouseMemory& memory);
   // Every mouse back to its factory memory, firmware versions and battery.
   void FactoryResetAll();
-  // A simple text file, written atomically (a temporary beside it, then a rename). Load
-  // gives every model factory memory when the file is missing or not valid throughout, and
-  // returns false then.
-  bool SaveState(const std::string& path) const;
+  // A simple text file, written atomically (a temporary beside it, then a rename). Only a
+  // missing file or a state file is replaced; anything else at the path (a directory, a
+  // device, a link, someone's text) is left alone and the save fails, with the reason in
+  // `error` when given.
+  bool SaveState(const std::string& path, std::string* error = nullptr) const;
+
+  enum class StateLoad {
+    kLoaded,   // the file's memory is in the mice
+    kMissing,  // no file yet: factory memory
+    kDamaged,  // a state file that does not read throughout: factory memory
+    kRefused,  // not a state file (see InspectStatePath): factory memory, never to be replaced
+  };
+  // Every model starts from factory memory unless the file is loaded. `problem` says what is
+  // wrong for kDamaged and kRefused.
+  StateLoad LoadStateFile(const std::string& path, std::string& problem);
+  // True only when loaded.
   bool LoadState(const std::string& path);
 
  private:

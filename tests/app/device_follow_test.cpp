@@ -50,6 +50,25 @@ TEST_F(DeviceFollowTest, StartWithAMouseOnItsCableShowsItOnline) {
             (std::vector<DeviceTask>{task::kFirmwareCheck, task::kSoftwareCheck}));
 }
 
+TEST_F(DeviceFollowTest, AMouseBehindItsReceiverShowsOnlineBesideAWiredOne) {
+  constexpr std::int32_t kVireoAir = 121;  // receiver only
+  mouse_->PlugCable(kStrixPro, true);
+  mouse_->PlugReceiver(kVireoAir, true);
+  mouse_->PlugReceiver(kShade, true);
+  Start();
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(window_->CurrentDeviceType(), kStrixPro);  // the cable still comes first
+  EXPECT_EQ(Title(), LookupText(51));
+  for (const std::int32_t type : {kVireoAir, kShade}) {
+    const auto entry = Entry(type);
+    ASSERT_TRUE(entry) << type;
+    EXPECT_GT(entry->online, 0) << type;
+    EXPECT_EQ(entry->mode, 1) << type;
+  }
+  EXPECT_GT(Entry(kStrixPro)->online, 0);
+  EXPECT_EQ(Entry(kLance)->online, 0);
+}
+
 TEST_F(DeviceFollowTest, PlugAndUnplugQueueRescansThatUpdateTheHomePage) {
   Start();
   ASSERT_TRUE(WaitIdle());

@@ -48,9 +48,9 @@ TEST_F(StartupTest, FirstStartPreparesTheContext) {
   EXPECT_EQ(context.supported_languages(), (std::vector<std::int32_t>{1033, 2052, 1031}));
   // No stored language, system German offered: German now and for the next start.
   EXPECT_EQ(context.current_language(), 1031);
-  EXPECT_EQ(SettingsStore(home_ / "config/QvCtxTest").ReadInt("LCID"), 1031);
-  EXPECT_EQ(context.settings_folder(), home_ / "config/QvCtxTest/");
-  EXPECT_EQ(context.data_folder(), home_ / "data/QvCtxTest Files/");
+  EXPECT_EQ(SettingsStore(home_ / "config/qvctxtest").ReadInt("LCID"), 1031);
+  EXPECT_EQ(context.settings_folder(), home_ / "config/qvctxtest/");
+  EXPECT_EQ(context.data_folder(), home_ / "data/qvctxtest/");
   EXPECT_TRUE(IsDirectory(context.database_folder()));
   EXPECT_TRUE(IsDirectory(context.temp_folder()));
 }
@@ -96,7 +96,7 @@ TEST_F(StartupTest, QuitWithNothingRunningStartsNothing) {
   StartupResult result = RunStartup(Options({"--quit"}), context);
   EXPECT_EQ(result.outcome, StartupOutcome::kNothingToQuit);
   EXPECT_EQ(result.exit_code, 0);
-  EXPECT_FALSE(test::Exists(home_ / "data/QvCtxTest Files"));
+  EXPECT_FALSE(test::Exists(home_ / "data/qvctxtest"));
   // And the lock is free again for a real start.
   AppContext next;
   EXPECT_EQ(RunStartup(Options(), next).outcome, StartupOutcome::kRun);
@@ -112,8 +112,8 @@ TEST_F(StartupTest, MissingCatalogueStillStarts) {
   EXPECT_TRUE(context.supported_languages().empty());
   // Nothing offered: the system language is used for this run, 1033 stored for the next.
   EXPECT_EQ(context.current_language(), 1031);
-  EXPECT_EQ(SettingsStore(home_ / "config/").ReadInt("LCID"), 1033);
-  EXPECT_TRUE(IsDirectory(home_ / "data/ Files/db"));
+  EXPECT_EQ(SettingsStore(home_ / "config/quorvex/").ReadInt("LCID"), 1033);
+  EXPECT_TRUE(IsDirectory(home_ / "data/quorvex/db"));
 }
 
 TEST_F(StartupTest, UnusableSettingsFolderFallsBackTo2052) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/app_context.h"
 #include "platform/ctx_test_util.h"
 
@@ -98,6 +101,50 @@ TEST(Catalogue, SoftwareBeforeDeviceIsNotFound) {
   EXPECT_TRUE(s.loaded);
   EXPECT_EQ(s.languages, std::vector<std::int32_t>{1033});
   EXPECT_EQ(s.application_name, "");
+}
+
+// The links are searched in a fixed order, each after the one found last; after a missing one
+// the search starts again from the first child, so a link before it is still found.
+TEST(Catalogue, LinksAfterAMissingOneAreSearchedFromTheFirst) {
+  test::TempDir dir;
+  const auto read = [&](const std::string& children) {
+    test::WriteFile(dir / "c.xml", "<config><device/><software caption=\"Q\">" + children +
+                                       "</software><after url=\"outside\"/></config>");
+    return ReadCatalogue(dir / "c.xml", "/s/", "Version").software;
+  };
+  struct Case {
+    const char* name;
+    std::string children;
+    std::vector<std::string> expected;  // website, feedback, qa, store, upgrade, copyright
+  };
+  const Case cases[] = {
+      {"qa before website, no feedback",
+       "<qa url=\"q\"/><website url=\"w\"/>",
+       {"w", "", "q", "", "", ""}},
+      {"all in order",
+       "<website url=\"w\"/><feedback url=\"f\"/><qa url=\"q\"/><store url=\"s\"/>"
+       "<upgrade url=\"u\"/><copyright info=\"c\"/>",
+       {"w", "f", "q", "s", "u", "c"}},
+      // The upgrade is found again after the missing qa and store; the copyright, searched
+      // after the upgrade, is not.
+      {"reversed",
+       "<copyright info=\"c\"/><upgrade url=\"u\"/><website url=\"w\"/>"
+       "<feedback url=\"f\"/>",
+       {"w", "f", "", "", "u", ""}},
+      {"store before feedback",
+       "<website url=\"w\"/><store url=\"s\"/><feedback url=\"f\"/>",
+       {"w", "f", "", "s", "", ""}},
+      {"none", "", {"", "", "", "", "", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SoftwareInfo software = read(c.children);
+    EXPECT_EQ(software.caption, "Q");
+    EXPECT_EQ((std::vector<std::string>{software.website_url, software.feedback_url,
+                                        software.qa_url, software.store_url, software.upgrade_url,
+                                        software.copyright_info}),
+              c.expected);
+  }
 }
 
 TEST(Catalogue, UnreadableFilesGiveEmptyLists) {

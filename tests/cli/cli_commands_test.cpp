@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -79,6 +81,28 @@ TEST(CliList, WordsForPeopleAndKeyValueFieldsForScripts) {
   ASSERT_EQ(strix.status, kExitOk) << strix.err;
   EXPECT_TRUE(std::regex_search(strix.out, std::regex("\tbattery=[0-9]+\tcharging=(yes|no)\n")))
       << strix.out;
+}
+
+TEST(CliList, EveryMouseIsListedHoweverTheOthersAreConnected) {
+  const struct {
+    const char* spec;
+    std::vector<const char*> listed;
+  } cases[] = {
+      {"--simulate=120:wired,121:receiver",
+       {"(type 120)  wired", "(type 121)  receiver"}},
+      {"--simulate=111:wired,125:receiver,122:receiver",
+       {"(type 111)  wired", "(type 125)  receiver",
+        "(type 122)  receiver"}},
+      {"--simulate=120:wired,111:wired",
+       {"(type 120)  wired", "(type 111)  wired"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.spec);
+    const CliRun run = RunCli({c.spec, "list"});
+    ASSERT_EQ(run.status, kExitOk) << run.err;
+    EXPECT_EQ(Lines(run.out).size(), c.listed.size()) << run.out;
+    for (const char* line : c.listed) EXPECT_NE(run.out.find(line), std::string::npos) << run.out;
+  }
 }
 
 TEST(CliList, MouseSwitchedOffBehindItsReceiverIsNoDevice) {
@@ -279,6 +303,53 @@ class CliSettings : public ::testing::Test {
   std::string state_;
 };
 
+// A --sim-state path that holds anything but a state file is refused before the run and left
+// as it was; a save that fails at the end fails the command.
+TEST_F(CliSettings, StateFileExitCodes) {
+  namespace fs = std::filesystem;
+  const auto write = [](const fs::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary) << text;
+  };
+  const auto read = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  ASSERT_EQ(Cli({"dpi", "show"}).status, kExitOk);  // a state file of our own
+  write(root_ / "notes.txt", "my notes\n");
+  fs::create_symlink(root_ / "notes.txt", root_ / "link");
+  fs::create_directory(root_ / "folder");
+  fs::copy_file(state_, root_ / "read-only.state");
+  fs::permissions(root_ / "read-only.state", fs::perms::owner_read);
+
+  struct Case {
+    fs::path path;
+    int status;
+  };
+  const Case cases[] = {
+      {root_ / "notes.txt", kExitUsage},
+      {root_ / "link", kExitUsage},
+      {root_ / "folder", kExitUsage},
+      {"/proc/version", kExitUsage},
+      {root_ / "read-only.state", kExitNoDevice},            // the change cannot be kept
+      {root_ / "no-folder" / "mouse.state", kExitNoDevice},  // nowhere to write
+      {root_ / "new.state", kExitOk},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.string());
+    const CliRun run =
+        RunCli({"--simulate=120:receiver", "--sim-state", c.path.c_str(), "dpi", "count", "3"});
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (c.status != kExitOk) {
+      EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+    }
+  }
+  EXPECT_EQ(read(root_ / "notes.txt"), "my notes\n");
+  EXPECT_TRUE(fs::is_symlink(root_ / "link"));
+  EXPECT_TRUE(fs::is_empty(root_ / "folder"));
+  EXPECT_EQ(read(root_ / "read-only.state"), read(state_));
+  EXPECT_TRUE(fs::is_regular_file(root_ / "new.state"));
+}
+
 TEST_F(CliSettings, ValueSetInOneRunIsReadBackFromTheMouseInTheNext) {
   const CliRun stage = Cli({"dpi", "stage", "2", "2475"});
   ASSERT_EQ(stage.status, kExitOk) << stage.err;
@@ -378,6 +449,17 @@ TEST_F(CliSettings, ColoursReadTheSameInSettingsAndDpiShow) {
   EXPECT_TRUE(std::regex_search(dpi.out, std::regex("\\n[ *] 1  [0-9]+  #FF8000\\n"))) << dpi.out;
 }
 
+TEST_F(CliSettings, HighRatesOnlyWhereTheModelOffersThem) {
+  const CliRun lance = Cli({"rate", "set", "2000"}, "--simulate=111:wired");
+  EXPECT_EQ(lance.status, kExitUsage) << lance.out;
+  const CliRun shown = Cli({"rate", "show"}, "--simulate=111:wired");
+  EXPECT_NE(shown.out.find("offered: 125 250 500 1000\n"), std::string::npos) << shown.out;
+  // Step 5 (the Vireo) is not enough for any of the high rates.
+  EXPECT_EQ(Cli({"rate", "set", "2000"}, "--simulate=122:wired").status, kExitUsage);
+  const CliRun vireo = Cli({"rate", "show"}, "--simulate=122:wired");
+  EXPECT_NE(vireo.out.find("offered: 125 250 500 1000\n"), std::string::npos) << vireo.out;
+}
+
 TEST_F(CliSettings, ProfilesSwitchAndRenameKeepUtf8) {
   ASSERT_EQ(Cli({"profile", "rename", "3", "Ünïcode & \"quotes\" 配置"}).status, kExitOk);
   ASSERT_EQ(Cli({"profile", "switch", "3"}).status, kExitOk);
@@ -414,7 +496,7 @@ TEST_F(CliSettings, NoMouseIsExitOneAndNoDatabase) {
   const CliRun run = Cli({"dpi", "show"}, "--simulate=121:receiver-off");
   EXPECT_EQ(run.status, kExitNoDevice);
   EXPECT_EQ(Lines(run.err).size(), 1u);
-  EXPECT_FALSE(std::filesystem::exists(SimData() / "Quorvex Files" / "db" / "vireo_air_data1.db"));
+  EXPECT_FALSE(std::filesystem::exists(SimData() / "quorvex" / "db" / "vireo_air_data1.db"));
 }
 
 TEST_F(CliSettings, ModelWithoutTheOptionSaysSo) {
@@ -422,13 +504,6 @@ TEST_F(CliSettings, ModelWithoutTheOptionSaysSo) {
   const CliRun run = Cli({"sensor", "0x04"}, "--simulate=111:wired");
   EXPECT_EQ(run.status, kExitNoDevice);
   EXPECT_NE(run.err.find("has no sensor option"), std::string::npos) << run.err;
-}
-
-TEST_F(CliSettings, HighRatesOnlyWhereTheModelOffersThem) {
-  const CliRun lance = Cli({"rate", "set", "2000"}, "--simulate=111:wired");
-  EXPECT_EQ(lance.status, kExitUsage) << lance.out;
-  const CliRun shown = Cli({"rate", "show"}, "--simulate=111:wired");
-  EXPECT_NE(shown.out.find("offered: 125 250 500 1000\n"), std::string::npos) << shown.out;
 }
 
 // A run on the virtual mouse of a model has the same database names as the real mouse of that

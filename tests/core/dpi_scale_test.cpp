@@ -140,6 +140,7 @@ TEST(DpiScale, DeviceCodesOfTheMouse) {
     int value;
     std::uint16_t code;
   };
+  // clang-format off
   const Case cases[] = {
       {4, 0, 3900, 39},   {4, 0, 4500, 40},    {4, 0, 8000, 47},     {5, 0, 6400, 128},
       {5, 0, 6500, 129},  {5, 0, 12000, 184},  {16, 0, 4800, 48},    {17, 0, 10000, 200},
@@ -149,16 +150,34 @@ TEST(DpiScale, DeviceCodesOfTheMouse) {
       {38, 0, 10000, 59}, {53, 0, 16000, 160}, {149, 0, 100, 1},     {149, 0, 26000, 519},
       {150, 0, 800, 15},  {150, 0, 32000, 639}, {99, 0, 50, 0},      {99, 0, 800, 15},
       {99, 0, 26000, 519},
+      // The sensor's limits, wider than what can be typed, are what the mouse is sent.
+      {150, 0, 32050, 640}, {150, 0, 35000, 699}, {150, 0, 38000, 759}, {25, 0, 50, 0},
+      {25, 121, 50, 0},   {25, 122, 99, 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const DpiScale s = DpiScale::For(c.sensor, c.device_type);
     EXPECT_EQ(s.DeviceCode(c.value), c.code) << c.sensor << " " << c.value;
   }
-  // Out-of-range values never make a code outside the row.
+  // Out-of-range values never make a code outside the sensor's limits.
   for (const Row& r : kRows) {
     const DpiScale s = DpiScale::For(r.sensor, r.device_type);
-    EXPECT_EQ(s.DeviceCode(-100000), s.DeviceCode(r.lowest)) << Name(r);
-    EXPECT_EQ(s.DeviceCode(2000000000), s.DeviceCode(r.highest)) << Name(r);
+    EXPECT_EQ(s.DeviceCode(-100000), s.DeviceCode(r.minimum)) << Name(r);
+    EXPECT_EQ(s.DeviceCode(2000000000), s.DeviceCode(r.maximum)) << Name(r);
+  }
+}
+
+// Whatever value a code of the sensor reads back as, within the sensor's limits, is sent as
+// that same code again: a read-back followed by a send never moves the mouse.
+TEST(DpiScale, EveryCodeWithinTheLimitsSurvivesReadBackAndSend) {
+  for (const Row& r : kRows) {
+    SCOPED_TRACE(Name(r));
+    const DpiScale s = DpiScale::For(r.sensor, r.device_type);
+    for (int code = s.DeviceCode(r.minimum); code <= s.DeviceCode(r.maximum); ++code) {
+      const int value = s.ValueOfDeviceCode(static_cast<std::uint16_t>(code));
+      if (value < r.minimum || value > r.maximum) continue;
+      EXPECT_EQ(s.DeviceCode(value), code) << value;
+    }
   }
 }
 

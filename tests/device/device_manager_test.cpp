@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <vector>
 
 #include "device/fake_hid.h"
 
@@ -132,6 +133,139 @@ TEST_F(DeviceManagerTest, CableAndReceiverOnlyTheCableIsQueried) {
   EXPECT_TRUE(dm.Transact(frame, 33));
   EXPECT_EQ(wired.writes.size(), 2u);
   EXPECT_TRUE(receiver.writes.empty());
+}
+
+// A cable silences only the receivers that cannot hold anything but the models already on a
+// cable; a receiver that may hold another mouse is asked, or that mouse never shows.
+// One scan on its own backend, for tables of scans.
+struct ScanRig {
+  ScanRig() {
+    DeviceTimings t;
+    t.answer_reads = 2;
+    t.info_retry_delay = 0ms;
+    dm.SetTimings(t);
+    dm.AddCatalogueEntry(kVid, kWiredPid, kModel, 0, "QV01");
+    dm.AddCatalogueEntry(kVid, kReceiverPid, kModel, 1, "QV01");
+  }
+  FakeInterface& Add(const char* path, std::uint16_t pid, const char* code) {
+    FakeInterface& fi = hid->Add(path, kVid, pid);
+    if (*code != '\0') test::AnswersInfo(fi, code);
+    return fi;
+  }
+  void Scan() {
+    dm.CloseAll();
+    dm.EnumerateDevices();
+    dm.SetReady(true);
+  }
+  std::shared_ptr<FakeBackend> hid = std::make_shared<FakeBackend>();
+  DeviceManager dm{hid};
+};
+
+// A cable silences only the receivers that cannot hold anything but the models already on a
+// cable; a receiver that may hold another mouse is asked, or that mouse never shows.
+TEST(DeviceManagerScan, ReceiverIsAskedUnlessTheCablesShowEveryModelItCanHold) {
+  constexpr std::int32_t kOther = 7;
+  constexpr std::int32_t kThird = 8;
+  constexpr std::uint16_t kOtherReceiverPid = 0x0A5D;
+  constexpr std::uint16_t kThirdReceiverPid = 0x0A5E;
+  struct Interface {
+    const char* path;
+    std::uint16_t pid;
+    const char* code;  // what it answers; empty: silent
+    bool queried;
+    std::int32_t type;
+  };
+  struct Case {
+    const char* name;
+    std::vector<CatalogueEntry> more_catalogue;
+    std::vector<Interface> interfaces;  // in enumeration order
+  };
+  const std::vector<Case> cases = {
+      {"own receiver beside its cable",
+       {},
+       {{"wired", kWiredPid, "QV01", true, kModel}, {"receiver", kReceiverPid, "QV01", false, 0}}},
+      {"another model's receiver beside a cable",
+       {{kVid, kOtherReceiverPid, kOther, 1, "QV02"}},
+       {{"wired", kWiredPid, "QV01", true, kModel},
+        {"receiver", kOtherReceiverPid, "QV02", true, kOther}}},
+      {"two receivers of other models around a cable",
+       {{kVid, kOtherReceiverPid, kOther, 1, "QV02"}, {kVid, kThirdReceiverPid, kThird, 1, "QV03"}},
+       {{"receiver", kOtherReceiverPid, "QV02", true, kOther},
+        {"wired", kWiredPid, "QV01", true, kModel},
+        {"third", kThirdReceiverPid, "QV03", true, kThird}}},
+      {"receiver shared with a model that is not on the cable",
+       {{kVid, kReceiverPid, kOther, 1, "QV02"}},
+       {{"wired", kWiredPid, "QV01", true, kModel},
+        {"receiver", kReceiverPid, "QV02", true, kOther}}},
+      {"cable that does not answer",
+       {},
+       {{"wired", kWiredPid, "", true, 0}, {"receiver", kReceiverPid, "QV01", true, kModel}}},
+      {"two cables",
+       {{kVid, 0x0A60, kOther, 0, "QV02"}},
+       {{"wired", kWiredPid, "QV01", true, kModel}, {"other", 0x0A60, "QV02", true, kOther}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScanRig rig;
+    for (const CatalogueEntry& e : c.more_catalogue) rig.dm.AddCatalogueEntry(e);
+    for (const Interface& i : c.interfaces) rig.Add(i.path, i.pid, i.code);
+    rig.Scan();
+    const auto records = rig.dm.Devices();
+    ASSERT_EQ(records.size(), c.interfaces.size());
+    for (std::size_t n = 0; n < records.size(); ++n) {
+      const Interface& i = c.interfaces[n];
+      EXPECT_EQ(records[n].path, i.path);  // enumeration order, whatever the order of asking
+      EXPECT_EQ(records[n].index, static_cast<int>(n));
+      EXPECT_EQ(!rig.hid->At(i.path).writes.empty(), i.queried) << i.path;
+      EXPECT_EQ(records[n].device_type, i.type) << i.path;
+      EXPECT_EQ(records[n].online_state, 1) << i.path;
+    }
+  }
+}
+
+TEST_F(DeviceManagerTest, InterfacesThatCannotBeOpenedAreKeptWithTheLibrarysReason) {
+  Wired();
+  FakeInterface& locked = Wired("/dev/hidraw5");
+  locked.openable = false;
+  locked.open_error = "Failed to open a device with path '/dev/hidraw5': Permission denied";
+  // Its second collection shares the node: one failure, not two.
+  hid->Add("/dev/hidraw5", kVid, kWiredPid, 0x0001, 0x0000).openable = false;
+  FakeInterface& silent = hid->Add("/dev/hidraw6", kVid, kReceiverPid);
+  silent.openable = false;  // the library gave no reason
+  hid->Add("/dev/hidraw7", kVid, kWiredPid, 0xFFEF, 0x0000).openable = false;  // not ours to open
+  hid->Add("/dev/hidraw8", 0x046D, 0xC077).openable = false;  // not in the catalogue
+
+  Scan();
+
+  EXPECT_EQ(dm.Devices().size(), 1u);
+  const std::vector<OpenFailure> expected = {
+      {"/dev/hidraw5", kVid, kWiredPid, locked.open_error},
+      {"/dev/hidraw6", kVid, kReceiverPid, ""},
+  };
+  EXPECT_EQ(dm.OpenFailures(), expected);
+
+  // The next scan reports what it met itself.
+  locked.openable = true;
+  silent.openable = true;
+  Scan();
+  EXPECT_TRUE(dm.OpenFailures().empty());
+  EXPECT_EQ(dm.Devices().size(), 3u);
+}
+
+TEST(OpenFailureMessage, NamesEachNodeWithItsReasonAndPointsToTheUdevRule) {
+  EXPECT_EQ(OpenFailureMessage({}), "");
+  const std::string one =
+      OpenFailureMessage({{"/dev/hidraw5", 0x1209, 0x0A5A, "Permission denied"}});
+  EXPECT_EQ(one.find('\n'), std::string::npos);
+  EXPECT_NE(one.find("/dev/hidraw5 (1209:0A5A): Permission denied"), std::string::npos) << one;
+  EXPECT_NE(one.find("70-quorvex.rules"), std::string::npos) << one;
+  EXPECT_NE(one.find("/etc/udev/rules.d/"), std::string::npos) << one;
+
+  const std::string two = OpenFailureMessage({{"/dev/hidraw5", 0x1209, 0x0A5A, "Permission denied"},
+                                              {"/dev/hidraw6", 0x1209, 0x0A5B, ""}});
+  EXPECT_NE(two.find("/dev/hidraw5 (1209:0A5A): Permission denied; /dev/hidraw6 (1209:0A5B)"),
+            std::string::npos)
+      << two;
 }
 
 TEST_F(DeviceManagerTest, ReceiverWithMouseOffStaysUnidentifiedUntilItConnects) {

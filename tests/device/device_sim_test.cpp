@@ -1,7 +1,9 @@
 // The device manager on the virtual mouse: the paths of a real session, end to end.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "device/device_filter.h"
@@ -117,6 +119,42 @@ TEST_F(DeviceSimTest, TwoModelsOnOneReceiverIdentity) {
   ASSERT_EQ(dm.Devices().size(), 1u);
   EXPECT_EQ(dm.Devices()[0].device_type, kVireoAir);
   EXPECT_EQ(dm.Devices()[0].model_code, "VA21");
+}
+
+// Every mouse that is plugged in is identified, whichever way the others are connected.
+TEST_F(DeviceSimTest, EveryPluggedMouseIsIdentified) {
+  struct Plug {
+    std::int32_t type;
+    bool cable;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Plug> plugs;
+    std::vector<std::pair<std::int32_t, std::int32_t>> identified;  // type and mode, in any order
+  };
+  const std::vector<Case> cases = {
+      {"cable and another model's receiver",
+       {{kStrix, true}, {kVireoAir, false}},
+       {{kStrix, 0}, {kVireoAir, 1}}},
+      {"cable and two receivers",
+       {{kLance, true}, {125, false}, {122, false}},
+       {{kLance, 0}, {125, 1}, {122, 1}}},
+      {"two cables", {{kStrix, true}, {kLance, true}}, {{kStrix, 0}, {kLance, 0}}},
+      {"one mouse on cable and receiver", {{kStrix, true}, {kStrix, false}}, {{kStrix, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto sim = std::make_shared<sim::VirtualMouse>();
+    dm.SetBackend(sim);
+    for (const Plug& p : c.plugs)
+      ASSERT_TRUE(p.cable ? sim->PlugCable(p.type, true) : sim->PlugReceiver(p.type, true));
+    Scan();
+    std::vector<std::pair<std::int32_t, std::int32_t>> identified;
+    for (const DeviceRecord& r : dm.Devices())
+      if (r.device_type > 0) identified.emplace_back(r.device_type, r.connection_mode);
+    EXPECT_THAT(identified, ::testing::UnorderedElementsAreArray(c.identified));
+    for (const auto& [type, mode] : c.identified) EXPECT_TRUE(dm.IsTypeAvailable(type)) << type;
+  }
 }
 
 TEST_F(DeviceSimTest, HotPlugEventsPassTheFilterForTheCommandInterfaceOnly) {

@@ -26,6 +26,7 @@ struct ReadStep {
 struct FakeInterface {
   HidDeviceInfo info;
   bool openable = true;
+  std::string open_error;  // the reason an unopenable interface gives
   int write_result = -2;  // -2 = the length written; else this value (e.g. -1)
   std::deque<ReadStep> reads;
   std::function<void(const Bytes& written, FakeInterface& self)> on_write;
@@ -78,7 +79,11 @@ class FakeBackend final : public HidBackend {
     return out;
   }
 
-  std::unique_ptr<HidHandle> Open(const std::string& path) override;
+  std::unique_ptr<HidHandle> Open(const std::string& path) override {
+    std::string ignored;
+    return OpenWithError(path, ignored);
+  }
+  std::unique_ptr<HidHandle> OpenWithError(const std::string& path, std::string& error) override;
 
  private:
   std::vector<std::shared_ptr<FakeInterface>> interfaces_;
@@ -114,13 +119,19 @@ class FakeHandle final : public HidHandle {
   std::shared_ptr<FakeInterface> fi_;
 };
 
-inline std::unique_ptr<HidHandle> FakeBackend::Open(const std::string& path) {
+inline std::unique_ptr<HidHandle> FakeBackend::OpenWithError(const std::string& path,
+                                                             std::string& error) {
+  error.clear();
   for (auto& fi : interfaces_) {
     if (fi->info.path != path) continue;
     ++fi->opens;
-    if (!fi->openable) return nullptr;
+    if (!fi->openable) {
+      error = fi->open_error;
+      return nullptr;
+    }
     return std::make_unique<FakeHandle>(fi);
   }
+  error = "no such device";
   return nullptr;
 }
 

@@ -40,6 +40,21 @@ TEST(HidTrace, LogsWritesAndReadsThatReturnedData) {
   EXPECT_EQ(fi.writes.size(), 1u);
 }
 
+TEST(HidTrace, PassesOnWhyAnInterfaceCouldNotBeOpened) {
+  auto fake = std::make_shared<test::FakeBackend>();
+  test::FakeInterface& fi = fake->Add("/dev/hidraw4", 0x1209, 0x0A5B);
+  fi.openable = false;
+  fi.open_error = "Permission denied";
+  std::ostringstream out;
+  TracingHidBackend trace(fake, out);
+  std::string error = "stale";
+  EXPECT_EQ(trace.OpenWithError("/dev/hidraw4", error), nullptr);
+  EXPECT_EQ(error, "Permission denied");
+  fi.openable = true;
+  EXPECT_NE(trace.OpenWithError("/dev/hidraw4", error), nullptr);
+  EXPECT_EQ(error, "");
+}
+
 TEST(HidTrace, LinesFromSeveralThreadsNeverInterleave) {
   auto fake = std::make_shared<test::FakeBackend>();
   fake->Add("a", 1, 1);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace qv {
 namespace {
 
@@ -16,6 +18,13 @@ TEST(HidapiBackend, EnumeratesAndRefusesMissingPaths) {
   first.reset();
   EXPECT_EQ(second->Open("/dev/hidraw-quorvex-missing"), nullptr);
   second->Enumerate();
+}
+
+TEST(HidapiBackend, AFailedOpenSaysWhy) {
+  auto backend = MakeHidapiBackend();
+  std::string error;
+  EXPECT_EQ(backend->OpenWithError("/dev/hidraw-quorvex-missing", error), nullptr);
+  EXPECT_FALSE(error.empty());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "gui/dialog_widget.h"
 #include "gui_support.h"
 #include "i18n/language_text.h"
+#include "sim/sim_state.h"
 #include "sim/virtual_mouse.h"
 
 namespace qv::gui {
@@ -290,6 +292,40 @@ TEST_F(QuorvexAppTest, HiddenStartKeepsTheWindowHiddenWithTheTrayIcon) {
   EXPECT_TRUE(online);
   EXPECT_TRUE(hidden);
   EXPECT_TRUE(shown_after_activate);
+}
+
+// Only a new file or a state file is used for --sim-state: anything else is refused with 2
+// before the program starts and left as it was; a state file that cannot take the run's
+// changes ends the run with 1.
+TEST_F(QuorvexAppTest, StateFileThatIsNotOursIsRefusedAndAFailedSaveFailsTheRun) {
+  std::filesystem::create_directories(home_ / "folder");
+  const std::string folder = (home_ / "folder").string();
+  const std::vector<std::string> refused = {folder, "/proc/version"};
+  for (const std::string& path : refused) {
+    std::vector<std::string> args = {"quorvex", "--simulate", "--sim-state", path};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    EXPECT_EQ(RunQuorvex(static_cast<int>(argv.size()), argv.data()), 2) << path;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(home_ / "folder"));
+
+  const std::string state = (home_ / "read-only.state").string();
+  ASSERT_TRUE(sim::VirtualMouse().SaveState(state));
+  ::chmod(state.c_str(), 0444);
+  const std::optional<std::string> before = sim::ReadWholeFile(state);
+  const CommandLine line =
+      Parse({"--simulate=" + std::to_string(kLance) + ":wired", "--sim-state", state, "-hide"});
+  StartupResult startup = Start(line.arguments);
+  ASSERT_EQ(startup.outcome, StartupOutcome::kRun);
+  QuorvexApp app(line, startup);
+  std::string error;
+  ASSERT_TRUE(app.Create(error)) << error;
+  QTimer::singleShot(0, [&] {
+    app.Mouse()->PressDpiButton(kLance);  // memory the file cannot take
+    app.RequestEnd();
+  });
+  EXPECT_EQ(app.Run(), 1);
+  EXPECT_EQ(sim::ReadWholeFile(state), before);
 }
 
 TEST_F(QuorvexAppTest, ASimulationTheCatalogueCannotPlayIsRefusedWithItsReason) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 
 #include <filesystem>
@@ -171,6 +172,39 @@ TEST_F(PerformanceCommandsTest, BeforeAnyReadBackTheSensorsOwnLimitsApply) {
   const Bytes sent = LastWrite();
   EXPECT_EQ(sent[6] | sent[7] << 8, 800 / 50 - 1);
   EXPECT_EQ(sent[10] | sent[11] << 8, 26000 / 50 - 1);
+}
+
+// The stages are sent within the limits read-back gave the sensor, which can be wider than
+// what a user may type: a value read back from the mouse goes back unchanged.
+TEST_F(PerformanceCommandsTest, StagesAreSentWithinTheSensorsLimitsNotTheTypedRange) {
+  struct Case {
+    std::uint16_t sensor;
+    std::int32_t device_type;
+    int minimum, maximum;
+    std::array<const char*, 6> stored;
+    std::array<std::uint16_t, 6> codes;
+  };
+  const Case cases[] = {
+      // Sensor 150: typed up to 32000, held up to 38000.
+      {150,
+       0,
+       100,
+       38000,
+       {"35000", "32050", "38000", "40000", "50", "800"},
+       {699, 640, 759, 759, 1, 15}},
+      // Sensor 25: typed from 100, held from 50 (code 0).
+      {25, 120, 50, 30000, {"50", "0", "75", "100", "30000", "31000"}, {0, 0, 0, 1, 174, 174}},
+  };
+  Connect(kStrix);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sensor);
+    state.set_sensor_code(c.sensor);
+    state.set_current_device_type(c.device_type);
+    state.SetDpiRange(c.minimum, c.maximum);
+    for (int i = 0; i < 6; ++i) Store(DpiValueKey(i), c.stored[static_cast<std::size_t>(i)]);
+    const protocol::DpiStages stages = performance::StoredDpiStages(context, context.profile());
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(stages.codes[i], c.codes[i]) << c.stored[i];
+  }
 }
 
 TEST_F(PerformanceCommandsTest, ProfileSwitchSendsEveryGroupEvenAfterAFailure) {

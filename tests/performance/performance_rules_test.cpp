@@ -78,9 +78,12 @@ TEST(PerformanceRulesTest, ReportRatesFollowTheModelsRateStep) {
   Expect(
       at(4),
       {{"125", 8}, {"250Hz", 4}, {"500 hz", 2}, {"1000", 1}, {"2000", -1}, {"300", -1}, {"", -1}});
-  Expect(at(5), {{"2000", 16}, {"4000", -1}});
-  Expect(at(6), {{"4000", 32}, {"8000", -1}});
-  Expect(at(7), {{"8000", 64}, {"8000Hz", 64}});
+  // The three high rates come together, and only with the highest step.
+  Expect(at(5), {{"1000", 1}, {"2000", -1}, {"4000", -1}, {"8000", -1}});
+  Expect(at(6), {{"1000", 1}, {"2000", -1}, {"4000", -1}, {"8000", -1}});
+  Expect(at(7), {{"125", 8}, {"2000", 16}, {"4000", 32}, {"8000", 64}, {"8000Hz", 64}});
+  EXPECT_NE(CheckReportRate("2000", 6).error.find("125, 250, 500, 1000 Hz"), std::string::npos)
+      << CheckReportRate("2000", 6).error;
   EXPECT_NE(CheckReportRate("2000", 4).error.find("1000"),
             std::string::npos);  // says what is offered
   EXPECT_EQ(ReportRateHz(16), 2000);

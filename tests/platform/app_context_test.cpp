@@ -76,7 +76,7 @@ TEST(DataFolder, IsCreatedWithItsPartsAndLeftAloneWhenPresent) {
   Environment env;
   env.Set("XDG_DATA_HOME", dir / "share");
   const std::string folder = DataFolderFor(env, "Quorvex");
-  EXPECT_EQ(folder, dir / "share/Quorvex Files/");
+  EXPECT_EQ(folder, dir / "share/quorvex/");
   ASSERT_TRUE(PrepareDataFolder(folder));
   EXPECT_TRUE(IsDirectory(folder + "db"));
   EXPECT_TRUE(IsDirectory(folder + "temp"));
@@ -84,9 +84,9 @@ TEST(DataFolder, IsCreatedWithItsPartsAndLeftAloneWhenPresent) {
   ASSERT_TRUE(PrepareDataFolder(folder));
   EXPECT_EQ(test::ReadFile(folder + "db/strix_pro_data1.db"), "data");
   // A file where the folder belongs: reported, not replaced.
-  test::WriteFile(dir / "share/Other Files", "x");
+  test::WriteFile(dir / "share/other", "x");
   EXPECT_FALSE(PrepareDataFolder(DataFolderFor(env, "Other")));
-  EXPECT_EQ(test::ReadFile(dir / "share/Other Files"), "x");
+  EXPECT_EQ(test::ReadFile(dir / "share/other"), "x");
 }
 
 TEST(AppContext, KeepsFoldersLanguagesAndSettings) {

@@ -74,6 +74,29 @@ TEST(Folders, ProgramFolderPrefersExecutableFolderThenInstalledShare) {
   EXPECT_FALSE(ProgramFolder().empty());
 }
 
+// The folder of the program's data and settings: lower case, one component, no surprises.
+TEST(Folders, AppFolderNameIsLowerCaseAndSafe) {
+  const struct {
+    const char* name;
+    const char* folder;
+  } cases[] = {
+      {"Quorvex", "quorvex"},
+      {"Quorvex Files", "quorvex-files"},
+      {"My  Mouse/2", "my-mouse-2"},
+      {"Strix_Pro-2.1", "strix_pro-2.1"},
+      {"../../etc", "etc"},
+      {"..", "quorvex"},
+      {".hidden", "hidden"},
+      {"-rf", "rf"},
+      {"", "quorvex"},
+      {"   ", "quorvex"},
+      {"Qu\xC3\xB6rvex", "qu-rvex"},  // no bytes outside ASCII in the path
+  };
+  for (const auto& c : cases) EXPECT_EQ(AppFolderName(c.name), c.folder) << c.name;
+  EXPECT_EQ(AppFolderName(std::string_view("a\0b", 3)), "a-b");
+  EXPECT_EQ(AppFolderName("A\nB\tC"), "a-b-c");
+}
+
 TEST(Folders, SafePathComponentKeepsNamesInsideTheirParent) {
   EXPECT_EQ(SafePathComponent("Quorvex"), "Quorvex");
   EXPECT_EQ(SafePathComponent("A/B"), "A_B");

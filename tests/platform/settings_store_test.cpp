@@ -91,9 +91,10 @@ TEST(SettingsStore, ConcurrentWritersDoNotLoseEachOthersValues) {
 TEST(SettingsStore, FolderIsNamedAfterTheApplication) {
   Environment env;
   env.Set("XDG_CONFIG_HOME", "/c");
-  EXPECT_EQ(SettingsStore::FolderFor(env, "Quorvex"), "/c/Quorvex/");
-  EXPECT_EQ(SettingsStore::FolderFor(env, "../x"), "/c/.._x/");
-  EXPECT_EQ(SettingsStore::FolderFor(env, ""), "/c/");
+  EXPECT_EQ(SettingsStore::FolderFor(env, "Quorvex"), "/c/quorvex/");
+  EXPECT_EQ(SettingsStore::FolderFor(env, "../x"), "/c/x/");
+  // Never the config home itself.
+  EXPECT_EQ(SettingsStore::FolderFor(env, ""), "/c/quorvex/");
 }
 
 }  // namespace

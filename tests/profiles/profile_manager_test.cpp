@@ -236,12 +236,15 @@ TEST_F(ProfileTest, RenamingTheCurrentProfileRefreshesTheLabel) {
   EXPECT_EQ(sink_.Count("profile"), 1);
 }
 
-TEST_F(ProfileTest, FactoryResetRestoresEveryProfileAndClearsAssignmentsAndLights) {
+TEST_F(ProfileTest, FactoryResetRestoresTheFourProfilesAndClearsAssignmentsAndLights) {
   Select();
   ASSERT_EQ(InitProfiles(context_), 4);
   ASSERT_TRUE(state_.has_light());
   ASSERT_EQ(RenameProfile(context_, 3, "Mine"), RenameResult::kOk);
-  for (std::int32_t p = 1; p <= 4; ++p) {
+  ProfileRecord fifth;
+  fifth.name = "Fifth";
+  ASSERT_EQ(store_.AddProfile(fifth), 5);
+  for (std::int32_t p = 1; p <= 5; ++p) {
     ASSERT_TRUE(store_.SetConfigValue(p, DpiValueKey(0), 3000 + p));
     ASSERT_TRUE(store_.SetConfigValue(p, config_key::kSleepLight, 5));
     KeyAssignment key;
@@ -262,12 +265,15 @@ TEST_F(ProfileTest, FactoryResetRestoresEveryProfileAndClearsAssignmentsAndLight
 
   ResetProfilesToFactory(context_);
 
-  for (std::int32_t p = 1; p <= 4; ++p) {
-    ExpectVireoFactoryValues(*this, store_, p);
+  for (std::int32_t p = 1; p <= 5; ++p) {
+    if (p <= 4) ExpectVireoFactoryValues(*this, store_, p);
     std::vector<KeyAssignment> keys;
     EXPECT_EQ(store_.ReadAssignments(p, keys), 0) << p;
     EXPECT_EQ(store_.CountLightSettings(p), 0) << p;
   }
+  // A profile made later keeps its values; only its assignments and lights go.
+  EXPECT_EQ(store_.GetConfigInt(5, DpiValueKey(0)), 3005);
+  EXPECT_EQ(store_.GetConfigInt(5, config_key::kSleepLight), 5);
   // The pages, the label and the stored flag agree on profile 1.
   EXPECT_EQ(state_.current_profile(), 1);
   EXPECT_EQ(store_.GetActiveProfile(), 1);

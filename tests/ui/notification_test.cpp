@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "ui/dui.h"
@@ -20,6 +21,11 @@ struct ActionCase {
   std::function<bool(DUI::MDialog&)> act;
   Notification expected;
 };
+
+// What a failure prints for GetParam(): the case's name, not its bytes.
+void PrintTo(const ActionCase& c, std::ostream* os) {
+  *os << c.name << " on " << c.class_name;
+}
 
 class UserActionTest : public ::testing::TestWithParam<ActionCase> {};
 

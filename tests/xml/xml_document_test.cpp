@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -127,10 +128,17 @@ TEST(XmlDocumentRead, AttributeForms) {
 }
 
 struct WellFormedCase {
+  const char* name;
   const char* text;
   bool ok;
   const char* log_entry;  // expected in GetResult(), or empty
 };
+
+// What a failure prints for GetParam(): the case, not its bytes. (The text itself may hold
+// line breaks, which would cut the test listing CTest reads.)
+void PrintTo(const WellFormedCase& c, std::ostream* os) {
+  *os << c.name << (c.ok ? " (well formed)" : " (ill formed)");
+}
 
 class XmlWellFormed : public ::testing::TestWithParam<WellFormedCase> {};
 
@@ -146,34 +154,40 @@ TEST_P(XmlWellFormed, ParseResultAndLog) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, XmlWellFormed,
     ::testing::Values(
-        WellFormedCase{"<r/>", true, ""},
-        WellFormedCase{"<?xml version='1.0'?><!DOCTYPE r [<!ENTITY x \"a>b\"> <!-- ]> -->]><r><![CDATA[<x>]]><!-- <y> --><?pi <z>?>text</r>",
+        WellFormedCase{"EmptyRoot", "<r/>", true, ""},
+        WellFormedCase{"MarkupInsideQuotesCommentsAndSections",
+                       "<?xml version='1.0'?><!DOCTYPE r [<!ENTITY x \"a>b\"> <!-- ]> "
+                       "-->]><r><![CDATA[<x>]]><!-- <y> --><?pi <z>?>text</r>",
                        true, ""},
-        WellFormedCase{"<r></r  >", true, ""},
-        WellFormedCase{"<!doctype html><r a=\"x>y\" b='<z>'/>", true, ""},
-        WellFormedCase{"", false, "no_root_element"},
-        WellFormedCase{"just text", false, "no_root_element"},
-        WellFormedCase{"<!-- only a comment -->", false, "no_root_element"},
-        WellFormedCase{"<a/><b/>", false, "root_has_sibling"},
-        WellFormedCase{"<r></x></r>", false, "lone_end_tag"},
-        WellFormedCase{"<r>", false, "unended_start_tag"},
-        WellFormedCase{"<r><a></r>", false, "unended_start_tag"},
-        WellFormedCase{"<r>< a/></r>", false, "first_tag_syntax"},
-        WellFormedCase{"<r><!-x></r>", false, "comment_tag_syntax"},
-        WellFormedCase{"<r><![CDAT x]></r>", false, "cdata_section_syntax"},
-        WellFormedCase{"<!DOCTYP r><r/>", false, "doctype_tag_syntax"},
-        WellFormedCase{"<r><!ELEMENT x></r>", false, "exclamation_tag_syntax"},
-        WellFormedCase{"<r><a x='1", false, "type=\"start_tag\""},
-        WellFormedCase{"<r></r", false, "type=\"end_tag\""},
-        WellFormedCase{"<r/><!-- open", false, "type=\"comment\""},
-        WellFormedCase{"<r/><![CDATA[ open", false, "type=\"cdata_section\""},
-        WellFormedCase{"<r/><?pi open", false, "type=\"processing_instruction\""},
-        WellFormedCase{"<!DOCTYPE r [ <!ENTITY x 'y'> <r/>", false, "type=\"document_type\""},
-        WellFormedCase{"<r/><", false, "type=\"tag\""}),
-    // Stable names: the default prints the case's bytes, pointers included, which differ
-    // between the listing run of CTest and the run of the test.
+        WellFormedCase{"EndTagWithSpaces", "<r></r  >", true, ""},
+        WellFormedCase{"AngleBracketsInAttributeValues", "<!doctype html><r a=\"x>y\" b='<z>'/>",
+                       true, ""},
+        WellFormedCase{"EmptyText", "", false, "no_root_element"},
+        WellFormedCase{"TextOnly", "just text", false, "no_root_element"},
+        WellFormedCase{"CommentOnly", "<!-- only a comment -->", false, "no_root_element"},
+        WellFormedCase{"RootWithSibling", "<a/><b/>", false, "root_has_sibling"},
+        WellFormedCase{"LoneEndTag", "<r></x></r>", false, "lone_end_tag"},
+        WellFormedCase{"UnendedRoot", "<r>", false, "unended_start_tag"},
+        WellFormedCase{"UnendedChild", "<r><a></r>", false, "unended_start_tag"},
+        WellFormedCase{"SpaceAfterAngleBracket", "<r>< a/></r>", false, "first_tag_syntax"},
+        WellFormedCase{"BrokenComment", "<r><!-x></r>", false, "comment_tag_syntax"},
+        WellFormedCase{"BrokenCdata", "<r><![CDAT x]></r>", false, "cdata_section_syntax"},
+        WellFormedCase{"BrokenDoctype", "<!DOCTYP r><r/>", false, "doctype_tag_syntax"},
+        WellFormedCase{"UnknownDeclaration", "<r><!ELEMENT x></r>", false,
+                       "exclamation_tag_syntax"},
+        WellFormedCase{"UnterminatedStartTag", "<r><a x='1", false, "type=\"start_tag\""},
+        WellFormedCase{"UnterminatedEndTag", "<r></r", false, "type=\"end_tag\""},
+        WellFormedCase{"UnterminatedComment", "<r/><!-- open", false, "type=\"comment\""},
+        WellFormedCase{"UnterminatedCdata", "<r/><![CDATA[ open", false, "type=\"cdata_section\""},
+        WellFormedCase{"UnterminatedProcessingInstruction", "<r/><?pi open", false,
+                       "type=\"processing_instruction\""},
+        WellFormedCase{"UnterminatedDoctype", "<!DOCTYPE r [ <!ENTITY x 'y'> <r/>", false,
+                       "type=\"document_type\""},
+        WellFormedCase{"UnterminatedTag", "<r/><", false, "type=\"tag\""}),
+    // Stable names that say which case failed; the default would print the case's bytes,
+    // pointers included, which also differ between the listing run of CTest and the test run.
     [](const ::testing::TestParamInfo<WellFormedCase>& param) {
-      return "case" + std::to_string(param.index);
+      return std::string(param.param.name);
     });
 
 TEST(XmlDocumentRead, EndTagOfOuterElementClosesItAndFlattensInnerOnes) {

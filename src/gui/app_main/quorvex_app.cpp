@@ -20,6 +20,7 @@
 #include "platform/app_context.h"
 #include "platform/sim_folders.h"
 #include "sim/sim_model.h"
+#include "sim/sim_state.h"
 #include "sim/virtual_mouse.h"
 
 namespace qv::gui {
@@ -27,10 +28,6 @@ namespace {
 
 void PrintError(const std::string& text) {
   std::fprintf(stderr, "quorvex: %s\n", text.c_str());
-}
-
-bool FileExists(const std::string& path) {
-  return ::access(path.c_str(), F_OK) == 0;
 }
 
 // ---- ending on a signal --------------------------------------------------------------------
@@ -176,10 +173,20 @@ bool QuorvexApp::Create(std::string& error) {
 
 bool QuorvexApp::PlugSimulatedDevices(std::string& error) {
   sim::VirtualMouse& mouse = *devices_.mouse;
-  const std::string& state = command_line_.sim_state;
   // A missing file is the first run: the mouse starts from factory memory.
-  if (!state.empty() && !mouse.LoadState(state) && FileExists(state))
-    PrintError("ignoring unreadable virtual mouse memory in " + state);
+  std::string problem;
+  switch (command_line_.sim_state.empty() ? sim::VirtualMouse::StateLoad::kMissing
+                                          : mouse.LoadStateFile(command_line_.sim_state, problem)) {
+    case sim::VirtualMouse::StateLoad::kRefused:
+      error = sim::StatePathRefusal(command_line_.sim_state, problem);
+      command_line_.sim_state.clear();  // never replaced at the end either
+      return false;
+    case sim::VirtualMouse::StateLoad::kDamaged:
+      PrintError("starting from factory memory: " + command_line_.sim_state + ": " + problem);
+      break;
+    default:
+      break;
+  }
 
   return sim::ApplySimScenario(mouse, command_line_.sim_devices, error);
 }
@@ -188,7 +195,7 @@ int QuorvexApp::Run() {
   if (!window_) return 1;
   window_->RunMain(startup_.hidden);
   Shutdown();
-  return 0;
+  return state_saved_ ? 0 : 1;
 }
 
 void QuorvexApp::RequestEnd() {
@@ -204,8 +211,13 @@ void QuorvexApp::Shutdown() {
   tray_.RemoveTrayIcon();
   if (devices_.mouse) {
     devices_.mouse->SetDeviceChangeCallback(nullptr);
-    if (!command_line_.sim_state.empty() && !devices_.mouse->SaveState(command_line_.sim_state))
-      PrintError("could not save the virtual mouse's memory to " + command_line_.sim_state);
+    std::string why;
+    if (!command_line_.sim_state.empty() &&
+        !devices_.mouse->SaveState(command_line_.sim_state, &why)) {
+      PrintError("could not save the virtual mouse's memory to " + command_line_.sim_state + ": " +
+                 why);
+      state_saved_ = false;
+    }
   }
 }
 
@@ -229,6 +241,14 @@ int RunQuorvex(int argc, char** argv) {
   if (command_line.help) {
     std::fputs(UsageText().c_str(), stdout);
     return 0;
+  }
+  // Only a new file or the virtual mouse's own state file is used, and refused before the run.
+  if (!command_line.sim_state.empty()) {
+    const sim::StatePath state = sim::InspectStatePath(command_line.sim_state);
+    if (state.kind == sim::StatePath::kRefused) {
+      PrintError(sim::StatePathRefusal(command_line.sim_state, state.problem));
+      return 2;
+    }
   }
 
   StartupOptions options;

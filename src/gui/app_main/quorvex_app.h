@@ -68,6 +68,7 @@ class QuorvexApp {
   std::unique_ptr<DeviceMainDlg> window_;
   std::unique_ptr<VirtualDeviceWindow> device_window_;
   bool shut_down_ = false;
+  bool state_saved_ = true;  // false when --sim-state could not be written at the end
   bool tray_warned_ = false;
 };
 
