@@ -322,9 +322,13 @@ void DeviceManager::SetOnlineState(std::int32_t type, std::int32_t mode, std::in
 }
 
 void DeviceManager::SetOnlineStateLocked(std::int32_t type, std::int32_t mode, std::int32_t state) {
+  bool changed = false;
   for (Slot& s : devices_)
-    if (s.record.device_type == type && s.record.connection_mode == mode) s.record.online_state = state;
-  WakeWaiters();  // the receivers may be the way to the mouse now, or no longer
+    if (s.record.device_type == type && s.record.connection_mode == mode) {
+      changed = changed || s.record.online_state != state;
+      s.record.online_state = state;
+    }
+  if (changed) WakeWaiters();  // the receivers may be the way to the mouse now, or no longer
 }
 
 bool DeviceManager::ReleaseOfMode(std::int32_t mode, std::uint32_t& release) const {
