@@ -69,6 +69,7 @@ void DeviceManager::SetBackend(std::shared_ptr<HidBackend> backend) {
   ready_ = false;
   kept_.clear();
   backend_ = std::move(backend);
+  WakeWaiters();
 }
 
 void DeviceManager::SetTimings(const DeviceTimings& timings) {
@@ -138,6 +139,7 @@ void DeviceManager::EnumerateDevices() {
   std::lock_guard lock(mutex_);
   current_.reset();
   open_failures_.clear();
+  WakeWaiters();  // they look again once the scan lets go of the lock
   if (!backend_) return;
 
   // Step 1: open every accepted interface.
@@ -218,12 +220,14 @@ void DeviceManager::CloseAll() {
   if (!ready_) return;
   ready_ = false;
   current_.reset();
-  devices_.clear();  // each handle closes itself
+  devices_.clear();  // each handle closes itself, or the last wait on it does
+  WakeWaiters();
 }
 
 void DeviceManager::SetReady(bool ready) {
   std::lock_guard lock(mutex_);
   ready_ = ready;
+  WakeWaiters();
 }
 
 bool DeviceManager::IsReady() const {
@@ -282,6 +286,7 @@ void DeviceManager::SetCurrentDeviceType(std::int32_t type) {
   std::lock_guard lock(mutex_);
   current_type_ = type;
   current_.reset();
+  WakeWaiters();
 }
 
 std::int32_t DeviceManager::CurrentDeviceType() const {
@@ -292,6 +297,7 @@ std::int32_t DeviceManager::CurrentDeviceType() const {
 void DeviceManager::ResetCurrentHandle() {
   std::lock_guard lock(mutex_);
   current_.reset();
+  WakeWaiters();
 }
 
 bool DeviceManager::SelectCurrent() {
@@ -373,8 +379,13 @@ void DeviceManager::SetOnlineState(std::int32_t type, std::int32_t mode, std::in
 }
 
 void DeviceManager::SetOnlineStateLocked(std::int32_t type, std::int32_t mode, std::int32_t state) {
+  bool changed = false;
   for (Slot& s : devices_)
-    if (s.record.device_type == type && s.record.connection_mode == mode) s.record.online_state = state;
+    if (s.record.device_type == type && s.record.connection_mode == mode) {
+      changed = changed || s.record.online_state != state;
+      s.record.online_state = state;
+    }
+  if (changed) WakeWaiters();  // the receivers may be the way to the mouse now, or no longer
 }
 
 bool DeviceManager::ReleaseOfMode(std::int32_t mode, std::uint32_t& release) const {
@@ -450,6 +461,7 @@ void DeviceManager::Keep(std::span<const std::uint8_t> report, const std::string
   kept.path = path;
   kept.type = type;
   kept_.push_back(std::move(kept));
+  WakeWaiters();
 }
 
 std::size_t DeviceManager::KeptReportCount() const {
@@ -534,6 +546,82 @@ bool DeviceManager::ReadNotification(protocol::Frame& buffer, std::int32_t& type
     return false;  // the caller looks at the bytes
   }
   return false;
+}
+
+// Every pass copies the handles to watch under the lock and waits on them without it. A
+// private waker, set by whatever changes that choice, sends the wait back for a new copy;
+// the copies keep handles that a scan closes meanwhile alive until the wait lets go.
+bool DeviceManager::WaitForNotification(std::chrono::milliseconds timeout, const Waker& waker) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::max(timeout, std::chrono::milliseconds(0));
+  auto left_ms = [&] {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    return static_cast<int>(std::max<std::int64_t>(left.count(), 0));
+  };
+
+  Waker changed;
+  {
+    std::lock_guard lock(mutex_);
+    waiters_.push_back(&changed);
+  }
+  struct Unregister {
+    DeviceManager& dm;
+    Waker* waker;
+    ~Unregister() {
+      std::lock_guard lock(dm.mutex_);
+      std::erase(dm.waiters_, waker);
+    }
+  } unregister{*this, &changed};
+
+  const Waker* const wakers[] = {&waker, &changed};
+  std::vector<std::shared_ptr<HidHandle>> watched;
+  std::vector<HidHandle*> handles;
+  for (;;) {
+    watched.clear();  // a handle dropped by a scan closes here, outside the lock
+    std::chrono::milliseconds look_interval;
+    {
+      std::lock_guard lock(mutex_);
+      changed.Reset();
+      if (ready_ && !kept_.empty()) return true;
+      watched = WatchedLocked();
+      look_interval = timings_.look_interval;
+    }
+    handles.clear();
+    for (const auto& h : watched) handles.push_back(h.get());
+
+    switch (WaitReadable(handles, wakers, left_ms())) {
+      case WaitResult::kReadable:
+        return true;
+      case WaitResult::kTimedOut:
+        return false;
+      case WaitResult::kWoken:
+        if (waker.IsWoken()) return false;
+        break;  // something changed: look again
+      case WaitResult::kCannotWait: {
+        // Sleep a slice, then let the caller read, as it did before waits existed.
+        const int slice = std::min(left_ms(), static_cast<int>(look_interval.count()));
+        const WaitResult slept = WaitReadable({}, wakers, slice);
+        return !(slept == WaitResult::kWoken && waker.IsWoken());
+      }
+    }
+  }
+}
+
+std::vector<std::shared_ptr<HidHandle>> DeviceManager::WatchedLocked() {
+  std::vector<std::shared_ptr<HidHandle>> out;
+  if (!ready_) return out;
+  // The same choice as ReadNotification's.
+  if (const auto current = SelectLocked()) {
+    out.push_back(devices_[*current].handle);
+    return out;
+  }
+  for (const Slot& slot : devices_)
+    if (slot.record.connection_mode == 1 && slot.handle) out.push_back(slot.handle);
+  return out;
+}
+
+void DeviceManager::WakeWaiters() {
+  for (Waker* w : waiters_) w->Wake();
 }
 
 void DeviceManager::PollConnection() {

@@ -23,6 +23,7 @@
 
 #include "catalog/catalogue_entry.h"
 #include "device/hid_backend.h"
+#include "device/hid_wait.h"
 #include "protocol/report_frame.h"
 
 namespace qv {
@@ -68,6 +69,8 @@ struct DeviceTimings {
   std::chrono::milliseconds upgrade_retry_delay{3};
   std::chrono::milliseconds upgrade_read_delay{5};
   int upgrade_read_timeout_ms = 1000;
+  // How often WaitForNotification ends so that interfaces that cannot be waited on are read.
+  std::chrono::milliseconds look_interval{15};
 };
 
 class DeviceManager {
@@ -145,6 +148,15 @@ class DeviceManager {
   // newly queued task never waits long.
   bool ReadNotification(protocol::Frame& buffer, std::int32_t& type, int timeout_ms = -1);
 
+  // Sleeps until ReadNotification probably finds something: an input report waiting on an
+  // interface it reads (the current one, or with none usable the receivers; nothing is taken
+  // from them) or a kept report (true). Ends with false when `waker` is set (it stays set) or
+  // `timeout` passes. No lock is held while it sleeps, so transfers from other threads go on;
+  // a scan, a new selection or a kept report during the wait makes it look again. Where an
+  // interface cannot be waited on, it returns true after at most timings.look_interval, so
+  // the caller keeps looking as often as that. Any number of threads may wait at once.
+  bool WaitForNotification(std::chrono::milliseconds timeout, const Waker& waker);
+
   // Asks each receiver of the current device type whether its mouse is connected.
   void PollConnection();
 
@@ -166,7 +178,7 @@ class DeviceManager {
  private:
   struct Slot {
     DeviceRecord record;
-    std::unique_ptr<HidHandle> handle;
+    std::shared_ptr<HidHandle> handle;  // shared with waits going on
   };
   struct KeptReport {
     std::array<std::uint8_t, protocol::kLongReport> bytes{};
@@ -188,6 +200,8 @@ class DeviceManager {
   bool InCatalogue(std::uint32_t vendor_id, std::uint32_t product_id) const;
   bool CoveredByCable(const Slot& receiver, const std::vector<Slot>& found) const;
   void Sleep(std::chrono::milliseconds delay) const;
+  std::vector<std::shared_ptr<HidHandle>> WatchedLocked();
+  void WakeWaiters();
 
   mutable std::recursive_mutex mutex_;
   std::shared_ptr<HidBackend> backend_;
@@ -200,6 +214,7 @@ class DeviceManager {
   std::optional<std::size_t> current_;  // position of the current record in devices_
   std::unique_ptr<HidHandle> upgrade_handle_;
   std::deque<KeptReport> kept_;
+  std::vector<Waker*> waiters_;  // one per WaitForNotification going on
 };
 
 }  // namespace qv

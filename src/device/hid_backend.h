@@ -22,6 +22,8 @@ struct HidDeviceInfo {
   std::string product;  // product string, UTF-8; may be empty
 };
 
+class Waker;
+
 class HidHandle {
  public:
   virtual ~HidHandle() = default;
@@ -29,6 +31,24 @@ class HidHandle {
   virtual int Write(const std::uint8_t* data, std::size_t length) = 0;
   // Bytes read (at most length), 0 on time-out, -1 on error. timeout_ms < 0 waits forever.
   virtual int Read(std::uint8_t* data, std::size_t length, int timeout_ms) = 0;
+
+  // One step of a wait for input that takes nothing (see WaitReadable in hid_wait.h):
+  //   1  an input report is waiting now; it stays for Read;
+  //   0  none yet: `fd` is set to a descriptor that poll() reports readable once that may
+  //      have changed, and `wait_ms` is lowered (or set, if < 0) when the handle must be
+  //      asked again by then even without that;
+  //  -1  this handle cannot be waited on (no support, closed, gone).
+  // May run on one thread while another reads or writes the handle.
+  virtual int PrepareWait(int& fd, int& wait_ms) {
+    (void)fd;
+    (void)wait_ms;
+    return -1;
+  }
+
+  // Blocks until an input report is waiting (1; it stays for Read), the waker is set or
+  // timeout_ms passes (0), or the handle cannot be waited on (-1). timeout_ms < 0 waits
+  // without limit.
+  int WaitReadable(int timeout_ms, const Waker& waker);
 };
 
 class HidBackend {

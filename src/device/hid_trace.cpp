@@ -64,6 +64,9 @@ class TracingHandle final : public HidHandle {
     return n;
   }
 
+  // Waiting reads nothing, so there is nothing to log.
+  int PrepareWait(int& fd, int& wait_ms) override { return inner_->PrepareWait(fd, wait_ms); }
+
  private:
   std::unique_ptr<HidHandle> inner_;
   std::shared_ptr<TracingHidBackend::Sink> sink_;

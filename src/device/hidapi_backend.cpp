@@ -8,7 +8,10 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "device/hidraw_reader.h"
 
 namespace qv {
 namespace {
@@ -60,9 +63,15 @@ std::string WideToUtf8(const wchar_t* text) {
   return out;
 }
 
+// Writes go through hidapi. Reads go through a second descriptor of the same hidraw node
+// when one opens: the kernel queues a copy of every input report for each open descriptor,
+// so that one sees all of them, and unlike hidapi's it can be polled for input without
+// taking any, which lets an idle program sleep until the mouse reports. hidapi's own copies
+// are never read; the kernel keeps a few dozen and drops the newer ones, which costs nothing.
 class HidapiHandle final : public HidHandle {
  public:
-  explicit HidapiHandle(hid_device* device) : device_(device) {}
+  HidapiHandle(hid_device* device, std::unique_ptr<HidrawReader> reader)
+      : device_(device), reader_(std::move(reader)) {}
   ~HidapiHandle() override { hid_close(device_); }
   HidapiHandle(const HidapiHandle&) = delete;
   HidapiHandle& operator=(const HidapiHandle&) = delete;
@@ -74,11 +83,17 @@ class HidapiHandle final : public HidHandle {
 
   int Read(std::uint8_t* data, std::size_t length, int timeout_ms) override {
     if (data == nullptr || length == 0) return -1;
+    if (reader_) return reader_->Read(data, length, timeout_ms);
     return hid_read_timeout(device_, data, length, timeout_ms);
+  }
+
+  int PrepareWait(int& fd, int& wait_ms) override {
+    return reader_ ? reader_->PrepareWait(fd, wait_ms) : -1;
   }
 
  private:
   hid_device* device_;
+  std::unique_ptr<HidrawReader> reader_;
 };
 
 // Frees an enumeration list on every path out.
@@ -129,9 +144,11 @@ class HidapiBackend final : public HidBackend {
       return nullptr;
     }
     if (path.empty()) return nullptr;
+    // The reader first: it must not miss a report that hidapi's descriptor would see.
+    std::unique_ptr<HidrawReader> reader = HidrawReader::Open(path);
     errno = 0;
     hid_device* device = hid_open_path(path.c_str());
-    if (device != nullptr) return std::make_unique<HidapiHandle>(device);
+    if (device != nullptr) return std::make_unique<HidapiHandle>(device, std::move(reader));
     // The library keeps the reason of its last failed open; read it before anything else
     // can replace it.
     error = WideToUtf8(hid_error(nullptr));

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <utility>
 
+#include "device/hid_wait.h"
 #include "protocol/report_frame.h"
 #include "sim/sim_state.h"
 
@@ -23,11 +24,20 @@ struct Pending {
   Clock::time_point ready;
 };
 
-// The input reports waiting for one open handle.
+// The input reports waiting for one open handle. `signal` is set whenever a report is
+// queued or the handle dies, for waits that poll() (see Handle::PrepareWait).
 struct Queue {
   std::deque<Pending> reports;
   bool closed = false;
   std::condition_variable cv;
+  Waker signal;
+
+  void Close() {
+    closed = true;
+    reports.clear();
+    cv.notify_all();
+    signal.Wake();
+  }
 };
 
 struct Interface {
@@ -49,6 +59,7 @@ void Push(Queue& q, std::vector<std::uint8_t> bytes, Clock::time_point ready) {
                          [&](const Pending& p) { return p.ready > ready; });
   q.reports.insert(at, Pending{std::move(bytes), ready});
   q.cv.notify_all();
+  q.signal.Wake();
 }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
@@ -174,11 +185,7 @@ struct VirtualMouse::Core {
     for (Interface& i : interfaces) {
       if (i.model != index || i.link != link) continue;
       for (auto& weak : i.queues) {
-        if (auto q = weak.lock()) {
-          q->closed = true;
-          q->reports.clear();
-          q->cv.notify_all();
-        }
+        if (auto q = weak.lock()) q->Close();
       }
       const std::string_view node = std::string_view(i.info.path).substr(4);  // after "sim:"
       events.push_back({false,
@@ -330,6 +337,24 @@ class VirtualMouse::Handle final : public HidHandle {
     }
   }
 
+  int PrepareWait(int& fd, int& wait_ms) override {
+    std::lock_guard lock(core_->mutex);
+    if (queue_->closed) return -1;
+    if (!queue_->reports.empty()) {
+      const Clock::time_point now = Clock::now();
+      const Clock::time_point ready = queue_->reports.front().ready;
+      if (ready <= now) return 1;
+      // A late answer becomes readable without anything being queued.
+      const int until =
+          static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(ready - now).count());
+      wait_ms = wait_ms < 0 ? until : std::min(wait_ms, until);
+    }
+    // Cleared under the lock that Push holds while it sets it, so no report slips by.
+    queue_->signal.Reset();
+    fd = queue_->signal.fd();
+    return 0;
+  }
+
  private:
   std::shared_ptr<Core> core_;
   std::shared_ptr<Queue> queue_;
@@ -346,10 +371,7 @@ VirtualMouse::~VirtualMouse() {
   std::lock_guard lock(core_->mutex);
   for (Interface& i : core_->interfaces)
     for (auto& weak : i.queues)
-      if (auto q = weak.lock()) {
-        q->closed = true;
-        q->cv.notify_all();
-      }
+      if (auto q = weak.lock()) q->Close();
   core_->interfaces.clear();
   core_->callback = nullptr;
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 #include <vector>
 
 #include "device/fake_hid.h"
@@ -604,6 +606,64 @@ TEST_F(DeviceManagerTest, ReadNotificationNeedsReadyAndUsesTheCurrentInterface) 
   EXPECT_EQ(buffer[1], 0x23);
   EXPECT_EQ(type, kModel);
   EXPECT_EQ(wired.read_timeouts.back(), 10);
+}
+
+// ---- waiting for notifications ---------------------------------------------------------
+
+TEST_F(TransactTest, WaitHoldsNoLockAndEndsForAReportATransferOnAnotherThreadKept) {
+  wired->waitable = true;  // the wait could sleep for good: only the kept report can end it
+  std::atomic<bool> result{false};
+  std::atomic<std::int64_t> waited_ms{-1};
+  std::thread waiter([&] {
+    Waker waker;
+    const auto start = std::chrono::steady_clock::now();
+    result = dm.WaitForNotification(10s, waker);
+    waited_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now() - start)
+                    .count();
+  });
+  std::this_thread::sleep_for(30ms);
+  wired->Push(Report({0xC2, 0x23}));
+  wired->Push(Report({0x13, 0x00}));
+  auto frame = GetRequest(0x13);
+  EXPECT_TRUE(dm.Transact(frame, 33));  // would block for the whole wait under its lock
+  waiter.join();
+  EXPECT_TRUE(result);
+  EXPECT_LT(waited_ms, 2000);
+  protocol::Frame buffer{};
+  std::int32_t type = 0;
+  EXPECT_TRUE(dm.ReadNotification(buffer, type, 0));
+  EXPECT_EQ(buffer[0], 0xC2);
+
+  // A kept report already there ends the wait before it starts.
+  wired->Push(Report({0xC0, 0x01}));
+  wired->Push(Report({0x13, 0x00}));
+  EXPECT_TRUE(dm.Transact(frame, 33));
+  Waker waker;
+  EXPECT_TRUE(dm.WaitForNotification(10s, waker));
+}
+
+TEST_F(TransactTest, WaitOnInterfacesThatCannotWaitLetsTheCallerLookEveryInterval) {
+  DeviceTimings t = dm.Timings();
+  t.look_interval = 40ms;
+  dm.SetTimings(t);
+  Waker waker;
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(dm.WaitForNotification(10s, waker));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 40ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  // ... but never past its own time-out, nor when woken.
+  start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(dm.WaitForNotification(10ms, waker));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 40ms);
+  waker.Wake();
+  EXPECT_FALSE(dm.WaitForNotification(10s, waker));
+  EXPECT_TRUE(waker.Reset());
+  // Not ready: nothing to watch, so only the time-out ends it.
+  dm.SetReady(false);
+  start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(dm.WaitForNotification(60ms, waker));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 60ms);
 }
 
 TEST_F(DeviceManagerTest, ConnectionReportDuringIdentificationIsKeptForLater) {

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -12,6 +14,9 @@
 
 namespace qv {
 namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 
 constexpr std::int32_t kStrix = 120;     // cable and receiver
 constexpr std::int32_t kLance = 111;     // cable only
@@ -111,6 +116,129 @@ TEST_F(DeviceSimTest, DpiButtonPressedDuringACommandReachesTheNotificationHandle
   EXPECT_TRUE(dm.ReadNotification(buffer, type));
   EXPECT_EQ(buffer[0], protocol::kDpiStageReport);
   EXPECT_EQ(type, kLance);
+}
+
+// ---- waiting for the mouse --------------------------------------------------------------
+
+// Runs WaitForNotification on a thread of its own.
+class Waiter {
+ public:
+  Waiter(DeviceManager& dm, std::chrono::milliseconds timeout, Waker& waker)
+      : thread_([this, &dm, timeout, &waker] {
+          const auto start = Clock::now();
+          result_ = dm.WaitForNotification(timeout, waker);
+          waited_ = Clock::now() - start;
+        }) {}
+  // Whether it found input, and how long it waited.
+  std::pair<bool, Clock::duration> Join() {
+    thread_.join();
+    return {result_, waited_};
+  }
+
+ private:
+  bool result_ = false;
+  Clock::duration waited_{};
+  std::thread thread_;
+};
+
+constexpr auto kLongWait = 10s;
+constexpr auto kPrompt = 2s;  // far below kLongWait, even on a busy machine
+
+TEST_F(DeviceSimTest, WaitSleepsUntilTheMouseReportsOrIsWokenOrTimesOut) {
+  ASSERT_TRUE(mouse->PlugCable(kStrix, true));
+  Scan();
+  dm.SetCurrentDeviceType(kStrix);
+  Waker waker;
+
+  auto start = Clock::now();
+  EXPECT_FALSE(dm.WaitForNotification(60ms, waker));
+  EXPECT_GE(Clock::now() - start, 60ms);
+
+  // A button press wakes every waiter at once, and the report is still there to read.
+  Waiter first(dm, kLongWait, waker);
+  Waiter second(dm, kLongWait, waker);
+  std::this_thread::sleep_for(30ms);
+  ASSERT_TRUE(mouse->PressDpiButton(kStrix));
+  for (Waiter* w : {&first, &second}) {
+    const auto [input, waited] = w->Join();
+    EXPECT_TRUE(input);
+    EXPECT_LT(waited, kPrompt);
+  }
+  protocol::Frame buffer{};
+  std::int32_t type = 0;
+  EXPECT_TRUE(dm.ReadNotification(buffer, type, 0));
+  EXPECT_EQ(buffer[0], protocol::kDpiStageReport);
+
+  Waiter woken(dm, kLongWait, waker);
+  std::this_thread::sleep_for(30ms);
+  waker.Wake();
+  const auto [input, waited] = woken.Join();
+  EXPECT_FALSE(input);
+  EXPECT_LT(waited, kPrompt);
+  EXPECT_TRUE(waker.IsWoken());
+}
+
+TEST_F(DeviceSimTest, CommandDuringAWaitIsNotHeldUpAndKeepsItsAnswer) {
+  ASSERT_TRUE(mouse->PlugCable(kLance, true));
+  Scan();
+  dm.SetCurrentDeviceType(kLance);
+  Waker waker;
+  Waiter waiter(dm, kLongWait, waker);
+  std::this_thread::sleep_for(30ms);
+  const auto start = Clock::now();
+  auto frame = Get(0x13);
+  EXPECT_TRUE(dm.Transact(frame, 33));
+  EXPECT_LT(Clock::now() - start, kPrompt);
+  EXPECT_EQ(frame[0], 0x13);
+  waker.Wake();  // the answer may or may not have ended it: it was there for a moment
+  EXPECT_LT(waiter.Join().second, kPrompt);
+}
+
+TEST_F(DeviceSimTest, RescanDuringAWaitIsSafeAndTheWaitFollowsTheNewInterface) {
+  ASSERT_TRUE(mouse->PlugCable(kStrix, true));
+  Scan();
+  dm.SetCurrentDeviceType(kStrix);
+  Waker waker;
+  Waiter waiter(dm, kLongWait, waker);
+  std::this_thread::sleep_for(30ms);
+  // Unplugged and back: the old handles are dead, the new ones have new nodes.
+  dm.CloseAll();
+  ASSERT_TRUE(mouse->PlugCable(kStrix, false));
+  ASSERT_TRUE(mouse->PlugCable(kStrix, true));
+  std::this_thread::sleep_for(20ms);
+  dm.EnumerateDevices();
+  dm.SetReady(true);
+  std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(mouse->PressDpiButton(kStrix));
+  const auto [input, waited] = waiter.Join();
+  EXPECT_TRUE(input);
+  EXPECT_LT(waited, kPrompt);
+  protocol::Frame buffer{};
+  std::int32_t type = 0;
+  EXPECT_TRUE(dm.ReadNotification(buffer, type, 0));
+  EXPECT_EQ(buffer[0], protocol::kDpiStageReport);
+}
+
+TEST_F(DeviceSimTest, WhileTheMouseIsAwayTheWaitListensToTheReceiver) {
+  ASSERT_TRUE(mouse->SetPowered(kStrix, false));
+  ASSERT_TRUE(mouse->PlugReceiver(kStrix, true));
+  Scan();
+  dm.SetCurrentDeviceType(kStrix);
+  ASSERT_FALSE(dm.SelectCurrent());
+  Waker waker;
+  Waiter waiter(dm, kLongWait, waker);
+  std::this_thread::sleep_for(30ms);
+  ASSERT_TRUE(mouse->SetPowered(kStrix, true));
+  const auto [input, waited] = waiter.Join();
+  EXPECT_TRUE(input);
+  EXPECT_LT(waited, kPrompt);
+  protocol::Frame buffer{};
+  std::int32_t type = 0;
+  dm.ReadNotification(buffer, type, 0);
+  EXPECT_EQ(buffer[0], protocol::kConnectionReport);
+  EXPECT_EQ(buffer[1], 1);
+  EXPECT_EQ(type, kStrix);
+  EXPECT_TRUE(dm.SelectCurrent());
 }
 
 TEST_F(DeviceSimTest, TwoModelsOnOneReceiverIdentity) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "device/hid_backend.h"
+#include "device/hid_wait.h"
 
 namespace qv::test {
 
@@ -28,6 +29,9 @@ struct FakeInterface {
   bool openable = true;
   std::string open_error;  // the reason an unopenable interface gives
   int write_result = -2;  // -2 = the length written; else this value (e.g. -1)
+  // Whether a wait on its handles can sleep (on a descriptor that never fires: scripted
+  // reads are not input a wait could see). Otherwise handles cannot be waited on.
+  bool waitable = false;
   std::deque<ReadStep> reads;
   std::function<void(const Bytes& written, FakeInterface& self)> on_write;
 
@@ -115,8 +119,16 @@ class FakeHandle final : public HidHandle {
     return step.result == -2 ? static_cast<int>(n) : step.result;
   }
 
+  int PrepareWait(int& fd, int& wait_ms) override {
+    (void)wait_ms;
+    if (!fi_->waitable) return -1;
+    fd = quiet_.fd();
+    return 0;
+  }
+
  private:
   std::shared_ptr<FakeInterface> fi_;
+  Waker quiet_;
 };
 
 inline std::unique_ptr<HidHandle> FakeBackend::OpenWithError(const std::string& path,

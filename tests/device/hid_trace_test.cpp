@@ -55,6 +55,18 @@ TEST(HidTrace, PassesOnWhyAnInterfaceCouldNotBeOpened) {
   EXPECT_EQ(error, "");
 }
 
+TEST(HidTrace, TracedHandlesCanStillBeWaitedOnAndWaitsLogNothing) {
+  auto fake = std::make_shared<test::FakeBackend>();
+  fake->Add("waits", 0x1209, 0x0A5B).waitable = true;
+  fake->Add("plain", 0x1209, 0x0A5C);
+  std::ostringstream out;
+  TracingHidBackend trace(fake, out);
+  Waker waker;
+  EXPECT_EQ(trace.Open("waits")->WaitReadable(0, waker), 0);
+  EXPECT_EQ(trace.Open("plain")->WaitReadable(0, waker), -1);
+  EXPECT_EQ(out.str(), "");
+}
+
 TEST(HidTrace, LinesFromSeveralThreadsNeverInterleave) {
   auto fake = std::make_shared<test::FakeBackend>();
   fake->Add("a", 1, 1);

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "device/device_filter.h"
+#include "device/hid_wait.h"
 #include "protocol/answers.h"
 #include "sim_harness.h"
 
@@ -318,6 +319,54 @@ TEST(Threads, ReadWaitsForAReportFromAnotherThreadWithoutSpinning) {
   const auto before = std::chrono::steady_clock::now();
   EXPECT_EQ(ReadReport(*h, 40), Bytes{});
   EXPECT_GE(std::chrono::steady_clock::now() - before, 35ms);
+}
+
+TEST(Threads, WaitSeesAReportFromAnotherThreadWithoutTakingIt) {
+  VirtualMouse sim;
+  sim.PlugCable(kStrix, true);
+  auto h = OpenInterface(sim, 0x0A5A);
+  Waker waker;
+  std::thread presser([&] {
+    std::this_thread::sleep_for(30ms);
+    sim.PressDpiButton(kStrix);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(h->WaitReadable(10000, waker), 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  presser.join();
+  EXPECT_EQ(ReadReport(*h, 0).value().at(0), kDpiStageReport);
+  EXPECT_EQ(h->WaitReadable(20, waker), 0);
+}
+
+TEST(Threads, WaitEndsWhenALateAnswerIsDue) {
+  VirtualMouse sim;
+  sim.PlugCable(kStrix, true);
+  auto h = OpenInterface(sim, 0x0A5A);
+  Waker waker;
+  sim.DelayAnswers(80ms);
+  const auto start = std::chrono::steady_clock::now();
+  Send(*h, BuildGet(kGetReportRate));
+  // Nothing is queued when it becomes due, yet the wait must not sleep on past it.
+  EXPECT_EQ(h->WaitReadable(10000, waker), 1);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, 75ms);
+  EXPECT_LT(waited, 2s);
+  EXPECT_EQ(ReadReport(*h, 0).value().at(0), kGetReportRate);
+}
+
+TEST(Threads, UnplugEndsAWaitOnItsInterfaces) {
+  VirtualMouse sim;
+  sim.PlugCable(kStrix, true);
+  auto h = OpenInterface(sim, 0x0A5A);
+  Waker waker;
+  std::thread user([&] {
+    std::this_thread::sleep_for(30ms);
+    sim.PlugCable(kStrix, false);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(h->WaitReadable(10000, waker), -1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  user.join();
 }
 
 TEST(Threads, CommandsAndButtonPressesFromManyThreads) {
