@@ -57,6 +57,7 @@ class StampingBackend : public HidBackend {
     int Read(std::uint8_t* data, std::size_t length, int timeout_ms) override {
       return inner_->Read(data, length, timeout_ms);
     }
+    int PrepareWait(int& fd, int& wait_ms) override { return inner_->PrepareWait(fd, wait_ms); }
 
    private:
     StampingBackend& owner_;
@@ -77,7 +78,7 @@ class Rig {
     context.SetApplicationName("Quorvex");
     context.SetProgramFolder(program);
     context.SetSettingsFolder(home_ + "/config/");
-    context.SetDataFolder(home_ + "/data/Quorvex Files/");
+    context.SetDataFolder(home_ + "/data/quorvex/");
     context.SetCurrentLanguage(1033);
     PrepareDataFolder(context.data_folder());
 
@@ -185,6 +186,33 @@ void BM_ApplyLatency(benchmark::State& state) {
 }
 BENCHMARK(BM_ApplyLatency)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
 
+// Press the mouse's DPI button at random moments of the idle wait and time until the worker
+// has taken the new stage into the shared state.
+void BM_DpiButtonLatency(benchmark::State& state) {
+  Rig rig;
+  if (!rig.StartAndWait()) state.SkipWithError("no mouse");
+  rig.WaitIdle();
+  std::mt19937 random(11);
+  std::vector<double> samples;
+  for (auto _ : state) {
+    std::this_thread::sleep_for(std::chrono::microseconds(2000 + random() % 15000));
+    const int before = rig.window->State().dpi_stage_index();
+    const auto pressed = Clock::now();
+    rig.mouse->PressDpiButton(kStrixPro);
+    while (rig.window->State().dpi_stage_index() == before &&
+           Clock::now() - pressed < std::chrono::seconds(2))
+      std::this_thread::yield();
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - pressed).count();
+    samples.push_back(ms);
+    state.SetIterationTime(ms / 1000.0);
+    rig.WaitIdle();
+  }
+  std::sort(samples.begin(), samples.end());
+  state.counters["p50_ms"] = samples.empty() ? 0.0 : samples[samples.size() / 2];
+  state.counters["max_ms"] = samples.empty() ? 0.0 : samples.back();
+}
+BENCHMARK(BM_DpiButtonLatency)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+
 double CpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -194,20 +222,25 @@ double CpuSeconds() {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// Whole process (the window's worker and the virtual mouse) while nothing happens.
+// Whole process (the window's worker and the virtual mouse) over 30 s while nothing happens,
+// and how often the worker woke up. Aim: at most 0.1 % of a core, a few wake-ups a second.
 void BM_IdleCpuWithDevice(benchmark::State& state) {
   Rig rig;
   if (!rig.StartAndWait()) state.SkipWithError("no mouse");
   rig.WaitIdle();
   double percent = 0;
+  double wakeups = 0;
   for (auto _ : state) {
     const double cpu = CpuSeconds();
+    const std::uint64_t woke = rig.window->Session().Wakeups();
     const auto start = Clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(10));
+    std::this_thread::sleep_for(std::chrono::seconds(30));
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
     percent = 100.0 * (CpuSeconds() - cpu) / wall;
+    wakeups = static_cast<double>(rig.window->Session().Wakeups() - woke) / wall;
   }
   state.counters["cpu_percent_of_one_core"] = percent;
+  state.counters["worker_wakeups_per_s"] = wakeups;
 }
 BENCHMARK(BM_IdleCpuWithDevice)->Unit(benchmark::kSecond)->Iterations(1);
 

@@ -123,7 +123,7 @@ void BM_IdleCpuWithDevice(benchmark::State& state) {
     const double ui_before = CpuSeconds(RUSAGE_THREAD);
     const auto begin = Clock::now();
     QEventLoop idle;
-    QTimer::singleShot(10000, &idle, &QEventLoop::quit);
+    QTimer::singleShot(30000, &idle, &QEventLoop::quit);
     idle.exec();
     const double wall = std::chrono::duration<double>(Clock::now() - begin).count();
     const double cpu = CpuSeconds() - cpu_before;

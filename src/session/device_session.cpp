@@ -16,9 +16,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How often an idle worker looks for the mouse's reports.
-constexpr std::chrono::milliseconds kNotificationPoll{15};
-
 bool SameCatalogue(const std::vector<CatalogueEntry>& a, const std::vector<CatalogueEntry>& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -121,6 +118,7 @@ void DeviceSession::StartWorker() {
 bool DeviceSession::StopWorker() {
   if (!worker_.IsRunning()) return true;
   queue_.Interrupt();  // an idle wait ends at once
+  waker_.Wake();       // and so does a wait for the mouse
   return worker_.Stop(options_.timings.stop_wait);
 }
 
@@ -128,6 +126,7 @@ void DeviceSession::QueueTask(DeviceTask code) {
   if (IsRescanTask(code)) rescans_pending_.fetch_add(1);
   tasks_queued_.fetch_add(1);
   queue_.Push(code);
+  waker_.Wake();  // a worker waiting for the mouse's reports takes the task at once
 }
 
 void DeviceSession::AddTaskRunner(TaskRunner& runner) {
@@ -160,6 +159,7 @@ bool DeviceSession::Pause(std::chrono::milliseconds delay) {
 
 void DeviceSession::Step() {
   wakeups_.fetch_add(1);
+  waker_.Reset();  // before the look at the queue: a task queued after it wakes the wait
   busy_.store(true);
   if (const std::optional<DeviceTask> code = queue_.TryPop()) {
     RunTask(*code);
@@ -172,11 +172,10 @@ void DeviceSession::Step() {
   }
   busy_.store(false);
   if (state_.device_present()) {
-    if (HandleNotification(0)) {
-      queue_.WaitForTask(options_.timings.step_pause);
-      return;
-    }
-    queue_.WaitForTask(kNotificationPoll);
+    // Sleeps until the mouse sends a report or a task is queued (QueueTask sets the waker,
+    // which stays set, so a task queued since the look at the queue is not missed); the limit
+    // only bounds the sleep.
+    if (manager_->WaitForNotification(options_.timings.idle_wait, waker_)) HandleNotification(0);
     return;
   }
   // Nothing to do and nothing to listen to: sleep until a task comes.

@@ -23,6 +23,7 @@
 #include "core/device_context.h"
 #include "core/device_main_def.h"
 #include "device/device_manager.h"
+#include "device/hid_wait.h"
 #include "performance/read_back.h"
 #include "session/device_events.h"
 #include "session/device_worker.h"
@@ -37,7 +38,7 @@ class AppContext;
 struct SessionTimings {
   // Pause after each job.
   std::chrono::milliseconds step_pause{2};
-  // Longest sleep of an idle worker with a device: it wakes earlier for a task or a report.
+  // Longest sleep of an idle worker: it wakes earlier for a task or a report of the mouse.
   std::chrono::milliseconds idle_wait{500};
   std::chrono::milliseconds arrival_pause{1};
   std::chrono::milliseconds removal_settle{500};
@@ -165,6 +166,7 @@ class DeviceSession {
   Catalogue catalogue_;
   std::vector<std::int32_t> catalogue_order_;
   TaskQueue queue_;
+  Waker waker_;  // set by QueueTask and StopWorker: ends the idle wait for the mouse
   DeviceWorker worker_;
   std::mutex runners_mutex_;
   std::vector<TaskRunner*> runners_;

@@ -94,6 +94,7 @@ class RecordingBackend : public HidBackend {
       owner_.reads.fetch_add(1);
       return inner_->Read(data, length, timeout_ms);
     }
+    int PrepareWait(int& fd, int& wait_ms) override { return inner_->PrepareWait(fd, wait_ms); }
 
    private:
     RecordingBackend& owner_;
