@@ -1,7 +1,7 @@
 // The quorvex program as main() builds it, on the offscreen platform and the virtual mouse (one
 // model through its receiver): the first start of the process until the home page shows the
 // mouse online, with the resident memory after it; later starts; and the CPU the whole program
-// uses over 10 s idle with the mouse present. Run from the build's bin folder.
+// uses over 30 s idle with the mouse present. Run from the build's bin folder.
 //   startup_bench            all of them
 // Aims: a start under 300 ms, idle under 1 % of one core, under 80 MB resident.
 #include <benchmark/benchmark.h>
@@ -110,7 +110,7 @@ void BM_StartUntilOnline(benchmark::State& state) {
 BENCHMARK(BM_StartUntilOnline)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Idle with the mouse present: the worker looking for the mouse's reports, the virtual-device
-// window's poll, the renderer; 10 s of the program's own event loop.
+// window's poll, the renderer; 30 s of the program's own event loop.
 void BM_IdleCpuWithDevice(benchmark::State& state) {
   for (auto _ : state) {
     auto s = StartOnce();
