@@ -346,6 +346,10 @@ void DeviceMainDlg::InitUI() {
   CreateControl("CImageButton", ctl::kListNext, none, "img_btn_next.png", home);
   CreateControl("MPicture", ctl::kNoDevicePicture, none, "img_nodevice.png", home);
   CreateControl("MText", ctl::kNoDeviceText, none, {}, home);
+  if (auto* failure = CreateControlAs<DUI::MText>("MText", ctl::kOpenFailureText, none, {}, home)) {
+    failure->SetAlignment(1);
+    failure->SetVisible(false);
+  }
 
   // Tab 7: the version area and the factory reset.
   DUI::CArea* tab7 = GetControlAs<DUI::CArea>(ctl::kPageBase + 7);
@@ -410,6 +414,7 @@ void DeviceMainDlg::UISize() {
   const int cx = (pages.left + pages.right) / 2;
   place(ctl::kNoDevicePicture, {cx - 150, mid - 160, cx + 150, mid + 40});
   place(ctl::kNoDeviceText, {cx - 300, mid + 60, cx + 300, mid + 90});
+  place(ctl::kOpenFailureText, {cx - 420, mid + 100, cx + 420, mid + 150});
 
   place(ctl::kTab7Area, {pages.left + 20, pages.top + 60, pages.right - 20, pages.top + 300});
   place(ctl::kMouseVersion, {pages.left + 40, pages.top + 80, pages.left + 400, pages.top + 110});

@@ -75,6 +75,8 @@ inline constexpr int kNoDeviceText = 1010;
 inline constexpr int kDeviceStateHint = 1011;
 inline constexpr int kLogo = 1012;
 inline constexpr int kSettingsPage = 1013;  // the options page shown by button 40
+// Under the no-device text: which interfaces could not be opened, and how to allow them.
+inline constexpr int kOpenFailureText = 1014;
 // The page of tab item id n is an area with id kPageBase + n.
 inline constexpr int kPageBase = 1100;
 }  // namespace ctl
@@ -109,6 +111,10 @@ struct MainWindowOptions {
   // Called on the worker after each task's job (tests and benchmarks).
   std::function<void(DeviceTask)> on_task_done;
 };
+
+// The home page's line for interfaces of a supported mouse that could not be opened (empty
+// when there are none): the nodes, the reason, and the udev rule that allows them.
+std::string OpenFailureHint(const std::vector<OpenFailure>& failures);
 
 class DeviceMainDlg : public DUI::MDialog, private PageHost {
  public:
@@ -237,6 +243,7 @@ class DeviceMainDlg : public DUI::MDialog, private PageHost {
   void CloseOnButton();
   void OpenUrl(const std::string& url);
   void ShowScan(const DeviceScan& scan);
+  void ShowOpenFailures(const std::vector<OpenFailure>& failures);
   void ShowConnection(const ConnectionChange& change);
   // A set command failed through the receiver: the mouse answered before, so show it.
   void ShowConnectedAfterFailure();

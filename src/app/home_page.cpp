@@ -110,6 +110,27 @@ void DeviceMainDlg::ShowScan(const DeviceScan& scan) {
     ShowDeviceList(false);
     ShowDevicePages(false);
   }
+  ShowOpenFailures(scan.records.empty() ? scan.open_failures : std::vector<OpenFailure>{});
+}
+
+void DeviceMainDlg::ShowOpenFailures(const std::vector<OpenFailure>& failures) {
+  auto* text = GetControlAs<DUI::MText>(ctl::kOpenFailureText);
+  if (text == nullptr) return;
+  text->SetTitle(OpenFailureHint(failures));
+  text->SetVisible(!failures.empty());
+}
+
+std::string OpenFailureHint(const std::vector<OpenFailure>& failures) {
+  if (failures.empty()) return {};
+  // A mouse that is there but may not be opened must not look like no mouse at all.
+  std::string text = "Cannot open ";
+  for (std::size_t i = 0; i < failures.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += failures[i].path;
+  }
+  if (!failures.front().error.empty()) text += ": " + failures.front().error;
+  text += ". Install the udev rule 70-quorvex.rules (see the README) and plug the mouse in again.";
+  return text;
 }
 
 void DeviceMainDlg::ShowConnection(const ConnectionChange& change) {

@@ -34,6 +34,7 @@ struct DeviceScan {
   bool identified = false;            // one of them is a known model
   std::int32_t selected = 0;          // the model made current (0: none)
   int connection = -1;                // its connection: 0 cable, 1 receiver, -1 none usable
+  std::vector<OpenFailure> open_failures;  // interfaces of the catalogue that could not be opened
 };
 
 // The receiver reported its mouse switched on or off.

@@ -293,6 +293,7 @@ DeviceScan DeviceSession::ScanDevices() {
     }
   }
   scan.connection = manager_->CurrentConnection();
+  scan.open_failures = manager_->OpenFailures();
   state_.set_device_present(!scan.records.empty());
   state_.set_pages_shown(!scan.records.empty() && scan.connection != -1);
   TakeSnapshot();

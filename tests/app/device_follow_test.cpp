@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "device/fake_hid.h"
 #include "main_window_fixture.h"
 #include "profiles/profile_manager.h"
 
@@ -426,6 +427,38 @@ TEST_F(DeviceFollowTest, DeviceChangesCloseTransientWindows) {
   EXPECT_FALSE(palette.IsVisible());
   EXPECT_FALSE(custom_key.IsVisible());  // WM_CLOSE outside a modal run hides it
   EXPECT_TRUE(other.IsVisible());
+}
+
+}  // namespace
+}  // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// A supported mouse whose node may not be opened is not "no mouse": the home page names the
+// node, the reason and the udev rule.
+TEST_F(DeviceFollowTest, NodeThatCannotBeOpenedIsNamedWithItsReason) {
+  auto fake = std::make_shared<FakeBackend>();
+  FakeInterface& node = fake->Add("/dev/hidraw7", 0x1209, 0x0A5B, 0xFF01, 0x0010, 0x0102, 2);
+  node.openable = false;
+  node.open_error = "Permission denied";
+  manager_ = std::make_unique<DeviceManager>(fake);
+  Start();
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_FALSE(window_->DevicePresent());
+  EXPECT_TRUE(Shown(ctl::kNoDeviceText));
+  ASSERT_TRUE(Shown(ctl::kOpenFailureText));
+  const std::string hint =
+      window_->GetControlAs<DUI::MControlFont>(ctl::kOpenFailureText)->GetTitle();
+  EXPECT_NE(hint.find("/dev/hidraw7: Permission denied"), std::string::npos) << hint;
+  EXPECT_NE(hint.find("70-quorvex.rules"), std::string::npos) << hint;
+}
+
+TEST(OpenFailureHint, EmptyWithoutFailures) {
+  EXPECT_EQ(OpenFailureHint({}), "");
+  EXPECT_EQ(OpenFailureHint({{"/dev/hidraw1", 0x1209, 0x0A5B, ""}, {"/dev/hidraw2", 0x1209, 0x0A5B, ""}}),
+            "Cannot open /dev/hidraw1, /dev/hidraw2. Install the udev rule 70-quorvex.rules (see "
+            "the README) and plug the mouse in again.");
 }
 
 }  // namespace
