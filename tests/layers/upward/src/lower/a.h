@@ -1,2 +1,3 @@
 #pragma once
 #include "upper/b.h"
+#include "ui/c.h"
