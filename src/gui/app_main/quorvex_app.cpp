@@ -91,6 +91,36 @@ bool HasDisplay(const std::vector<std::string>& args) {
   return false;
 }
 
+// The virtual-device window beside the main window, never under it: the two side by side and
+// centred on the screen, the main window moved over for it; its cards in one column when two
+// would not fit beside the main window.
+void PlaceBeside(VirtualDeviceWindow& devices, DUI::MWindow& main) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  constexpr int kGap = 12;
+  constexpr int kTitleBar = 40;  // the window manager's frame around the virtual-device window
+  const QRect area = screen->availableGeometry();
+  const DUI::Rect m = main.GetWindowRect();
+  devices.SetColumns(2);
+  QSize size = devices.sizeHint();
+  if (m.Width() + kGap + size.width() > area.width()) {
+    devices.SetColumns(1);
+    size = devices.sizeHint();
+  }
+  size.setHeight(std::min(size.height(), area.height() - kTitleBar));
+  size.setWidth(std::min(size.width(), area.width()));
+  devices.resize(size);
+  const int total = m.Width() + kGap + size.width();
+  const int main_left =
+      total <= area.width() ? area.left() + (area.width() - total) / 2 : area.left();
+  if (main_left != m.left)
+    main.MoveWindow(DUI::Rect{main_left, m.top, main_left + m.Width(), m.bottom});
+  const int left = std::min(main_left + m.Width() + kGap, area.right() + 1 - size.width());
+  const int top = std::clamp(m.top, area.top(),
+                             std::max(area.top(), area.bottom() + 1 - size.height() - kTitleBar));
+  devices.move(left, top);
+}
+
 }  // namespace
 
 QuorvexApp::QuorvexApp(const CommandLine& command_line, StartupResult& startup)
@@ -157,17 +187,7 @@ bool QuorvexApp::Create(std::string& error) {
 
   if (devices_.mouse) {
     device_window_ = std::make_unique<VirtualDeviceWindow>(devices_.mouse, sensor_codes_);
-    device_window_->adjustSize();
-    // Beside the main window when the screen has room for both.
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-      const QRect area = screen->availableGeometry();
-      const DUI::Rect main = window_->GetWindowRect();
-      const int width = device_window_->width();
-      if (main.right + 12 + width <= area.right())
-        device_window_->move(main.right + 12, std::max(area.top(), main.top));
-      else if (main.left - 12 - width >= area.left())
-        device_window_->move(main.left - 12 - width, std::max(area.top(), main.top));
-    }
+    PlaceBeside(*device_window_, *window_);
     device_window_->show();
   }
   return true;

@@ -6,8 +6,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 
 #include "core/dpi_scale.h"
@@ -20,7 +23,6 @@ namespace {
 
 // Changes made elsewhere (a DPI stage set from the main window) show within half a second.
 constexpr int kPollMs = 500;
-constexpr int kColumns = 2;
 
 QString StyleSheet() {
   const Theme& t = CurrentTheme();
@@ -49,7 +51,11 @@ QString StyleSheet() {
              "QCheckBox::indicator { width: 14px; height: 14px; border: 1px solid %7;"
              " border-radius: 4px; background: %12; }"
              "QCheckBox::indicator:checked { background: %11; border-color: %11; }"
-             "QCheckBox::indicator:disabled { border-color: %3; background: %2; }")
+             "QCheckBox::indicator:disabled { border-color: %3; background: %2; }"
+             "QScrollBar:vertical { background: transparent; width: 10px; margin: 0; }"
+             "QScrollBar::handle:vertical { background: %7; border-radius: 5px; min-height: 40px; }"
+             "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+             "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
       .arg(t.window.name(), t.panel.name(), t.border.name(), t.text.name(), t.text_muted.name(),
            t.panel_raised.name(), t.border_strong.name(), t.hover.name(),
            AccentAlpha(90).name(QColor::HexArgb), t.text_disabled.name(), t.accent.name(),
@@ -93,18 +99,27 @@ VirtualDeviceWindow::VirtualDeviceWindow(std::shared_ptr<sim::VirtualMouse> mous
   intro->setWordWrap(true);
   root->addWidget(intro);
 
-  auto* grid = new QGridLayout;
-  grid->setSpacing(12);
-  root->addLayout(grid);
+  // The cards scroll when the screen is lower than the window would be.
+  auto* scroll = new QScrollArea;
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setStyleSheet(
+      QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget"
+                     " { background: transparent; }"));
+  auto* cards = new QWidget;
+  grid_ = new QGridLayout(cards);
+  grid_->setContentsMargins(0, 0, 0, 0);
+  grid_->setSpacing(12);
+  scroll->setWidget(cards);
+  root->addWidget(scroll, 1);
   const std::vector<sim::ModelStatus> models = mouse_->Models();
   cards_.resize(models.size());
   for (std::size_t i = 0; i < models.size(); ++i) {
     cards_[i].device_type = models[i].device_type;
-    const int row = static_cast<int>(i) / kColumns;
-    const int column = static_cast<int>(i) % kColumns;
-    grid->addWidget(MakeCard(cards_[i], models[i].name), row, column);
+    cards_[i].frame = MakeCard(cards_[i], models[i].name);
   }
-  root->addStretch(1);
+  SetColumns(2);
 
   poll_.setInterval(kPollMs);
   connect(&poll_, &QTimer::timeout, this, &VirtualDeviceWindow::Refresh);
@@ -112,6 +127,35 @@ VirtualDeviceWindow::VirtualDeviceWindow(std::shared_ptr<sim::VirtualMouse> mous
 }
 
 VirtualDeviceWindow::~VirtualDeviceWindow() = default;
+
+void VirtualDeviceWindow::SetColumns(int columns) {
+  columns_ = std::max(1, columns);
+  for (Card& card : cards_) grid_->removeWidget(card.frame);
+  for (std::size_t i = 0; i < cards_.size(); ++i) {
+    const int row = static_cast<int>(i) / columns_;
+    const int column = static_cast<int>(i) % columns_;
+    grid_->addWidget(cards_[i].frame, row, column);
+  }
+  grid_->setRowStretch(static_cast<int>((cards_.size() + columns_ - 1) / columns_), 1);
+}
+
+QSize VirtualDeviceWindow::sizeHint() const {
+  // The whole of every card, not the scroll area's small default.
+  const QMargins m = layout()->contentsMargins();
+  int height = m.top() + m.bottom();
+  for (int i = 0; i < layout()->count(); ++i) {
+    QLayoutItem* item = layout()->itemAt(i);
+    if (item->widget() != nullptr && qobject_cast<QScrollArea*>(item->widget()) != nullptr) {
+      height += grid_->sizeHint().height();
+    } else {
+      height += item->sizeHint().height();
+    }
+    height += layout()->spacing();
+  }
+  const int width = grid_->sizeHint().width() + m.left() + m.right() +
+                    style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  return QSize(width, height);
+}
 
 QString VirtualDeviceWindow::ControlName(const char* what, std::int32_t device_type) {
   return QString::fromLatin1(what) + '-' + QString::number(device_type);

@@ -14,6 +14,7 @@
 #include <vector>
 
 class QCheckBox;
+class QGridLayout;
 class QLabel;
 class QPushButton;
 class QSlider;
@@ -42,6 +43,11 @@ class VirtualDeviceWindow : public QWidget {
   // state, stage; tests find them by these names.
   static QString ControlName(const char* what, std::int32_t device_type);
 
+  // Cards side by side (two fill a wide screen; one fits beside the main window on most).
+  void SetColumns(int columns);
+  int Columns() const { return columns_; }
+  QSize sizeHint() const override;
+
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
@@ -49,6 +55,7 @@ class VirtualDeviceWindow : public QWidget {
  private:
   struct Card {
     std::int32_t device_type = 0;
+    QWidget* frame = nullptr;
     QLabel* dot = nullptr;
     QLabel* state = nullptr;
     QPushButton* cable = nullptr;
@@ -70,6 +77,8 @@ class VirtualDeviceWindow : public QWidget {
   std::shared_ptr<sim::VirtualMouse> mouse_;
   std::map<std::int32_t, std::uint8_t> sensor_codes_;
   std::vector<Card> cards_;
+  QGridLayout* grid_ = nullptr;
+  int columns_ = 2;
   QTimer poll_;
 };
 
