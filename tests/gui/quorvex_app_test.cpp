@@ -14,9 +14,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "app/startup.h"
+#include "app/ui_message_box.h"
 #include "gui/app_main/command_line.h"
 #include "gui/app_main/quorvex_app.h"
 #include "gui/dialog_widget.h"
@@ -289,6 +291,60 @@ TEST_F(QuorvexAppTest, HiddenStartKeepsTheWindowHiddenWithTheTrayIcon) {
   EXPECT_TRUE(online);
   EXPECT_TRUE(hidden);
   EXPECT_TRUE(shown_after_activate);
+}
+
+// A box the main window shows and one a page asks the modal host for (the profile list with no
+// mouse) are the same dialog: same class, same controls in the same places.
+TEST_F(QuorvexAppTest, EveryMessageBoxIsTheMainWindowsOwnBox) {
+  const CommandLine line = Parse({"--simulate=" + std::to_string(kLance) + ":wired"});
+  StartupResult startup = Start(line.arguments);
+  ASSERT_EQ(startup.outcome, StartupOutcome::kRun);
+  QuorvexApp app(line, startup);
+  std::string error;
+  ASSERT_TRUE(app.Create(error)) << error;
+  std::vector<std::string> boxes;
+  std::vector<int> results;
+  // Describes each box that opens and presses its first button, as the user would.
+  QTimer answerer;
+  answerer.setInterval(20);
+  QObject::connect(&answerer, &QTimer::timeout, [&] {
+    for (DUI::MWindow* w : DUI::Manager::GetWindows()) {
+      auto* box = dynamic_cast<DUI::MDialog*>(w);
+      if (box == nullptr || w->GetTitle() != "MessageBox" || !w->IsModalRunning()) continue;
+      std::string shape = typeid(*box).name();
+      for (DUI::MControl* c : box->GetAllControls()) {
+        const DUI::Rect r = c->GetRect();
+        shape += " " + std::to_string(c->GetId()) + "@" + std::to_string(r.left) + "," +
+                 std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+                 std::to_string(r.bottom);
+      }
+      boxes.push_back(shape);
+      box->Click(33);
+      return;
+    }
+  });
+  QTimer::singleShot(0, [&] {
+    // With nothing plugged: a device change closes message boxes, as "no".
+    EXPECT_TRUE(WaitFor([&] { return app.HomeShowsMouseOnline(); }, 10000));
+    app.Mouse()->PlugCable(kLance, false);
+    EXPECT_TRUE(WaitFor([&] {
+      return app.Window().ConnectionTitleId() == 50 && app.Window().Tasks().Empty() &&
+             !app.Window().IsBusy();
+    }));
+    WaitFor([] { return false; }, 300);
+    answerer.start();
+    results.push_back(ShowMessageBox(0, LookupText(57), LookupText(56), &app.Window()));
+    DUI::MessageBoxRequest request;
+    request.owner = &app.Window();
+    request.caption = LookupText(57);
+    request.text = LookupText(576);
+    results.push_back(DUI::Manager::Host().MessageBox(request));
+    app.RequestEnd();
+  });
+  EXPECT_EQ(app.Run(), 0);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0], boxes[1]);
+  EXPECT_EQ(results, (std::vector<int>{DUI::kIdOk, DUI::kIdOk}));
 }
 
 TEST_F(QuorvexAppTest, ASimulationTheCatalogueCannotPlayIsRefusedWithItsReason) {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/ui_message_box.h"
 #include "app/window_constants.h"
 #include "catalog/catalogue.h"
 #include "cli/sim_scenario.h"
@@ -139,6 +140,10 @@ bool QuorvexApp::Create(std::string& error) {
   DUI::Manager::SetHost(&host_);
   renderer_.Start();
   host_.SetButtonTexts(LookupText(20), LookupText(23));
+  // Every message box is the main window's own, whoever asks for it.
+  host_.SetMessageBoxRunner([](const DUI::MessageBoxRequest& r) {
+    return ShowMessageBox(r.kind, r.caption, r.text, r.owner);
+  });
 
   if (command_line_.simulate) {
     const std::string program = context.program_folder();
