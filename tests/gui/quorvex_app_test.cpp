@@ -62,6 +62,12 @@ TEST(QuorvexCommandLine, ReadsTheSwitchesAndRejectsBadOnes) {
       {{"--simulate", "--sim-state="}, false, "--sim-state"},
       {{"--sim-state", "/tmp/m.state"}, false, "--simulate"},
       {{"--screenshot-dir"}, false, "--screenshot-dir"},
+      {{"--version"}, true, ""},
+      {{"--quit", "-style=fusion", "--reverse", "-qwindowtitle", "Q"}, true, ""},
+      {{"--bogus"}, false, "unknown option --bogus"},
+      {{"-v"}, false, "unknown option -v"},
+      {{"--simulate", "extra"}, false, "unexpected argument extra"},
+      {{"-platform"}, false, "-platform needs a value"},
   };
   for (const Case& c : cases) {
     CommandLine line;
@@ -84,6 +90,36 @@ TEST(QuorvexCommandLine, ReadsTheSwitchesAndRejectsBadOnes) {
   EXPECT_EQ(line.screenshot_dir, "shots");
   // Start-up sees everything, "-hide" included.
   EXPECT_EQ(line.arguments.front(), "-hide");
+}
+
+// What main() answers without starting anything: --version, --help and usage errors.
+TEST(QuorvexCommandLine, VersionHelpAndUsageErrorsEndWithTheirExitCodes) {
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    const char* out_part;  // on stdout, or on stderr for an error
+  };
+  const Case cases[] = {
+      {{"--version"}, 0, "quorvex 1.0."},
+      {{"--help"}, 0, "--version"},
+      {{"--versoin"}, 2, "quorvex: unknown option --versoin"},
+      {{"stray"}, 2, "quorvex: unexpected argument stray"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"quorvex"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int code = RunQuorvex(static_cast<int>(args.size()), argv.data());
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, c.exit_code) << c.args.front();
+    const std::string& where = c.exit_code == 0 ? out : err;
+    EXPECT_NE(where.find(c.out_part), std::string::npos) << c.args.front() << ": " << where;
+  }
 }
 
 // The virtual-device window alone: what each card offers follows the model and its state.

@@ -19,6 +19,7 @@
 #include "gui/theme.h"
 #include "i18n/language_text.h"
 #include "platform/app_context.h"
+#include "platform/folders.h"
 #include "sim/sim_model.h"
 #include "sim/virtual_mouse.h"
 
@@ -252,6 +253,16 @@ int RunQuorvex(int argc, char** argv) {
   }
   if (command_line.help) {
     std::fputs(UsageText().c_str(), stdout);
+    return 0;
+  }
+  if (command_line.version) {
+    const std::string program = ProgramFolder();
+    const Catalogue catalogue = ReadCatalogue(CataloguePath(program), program + "skins/", "");
+    if (catalogue.software.version.empty()) {
+      PrintError("no version: " + CataloguePath(program) + " cannot be read");
+      return 1;
+    }
+    std::printf("quorvex %s\n", catalogue.software.version.c_str());
     return 0;
   }
 
