@@ -21,7 +21,9 @@
 #include "app/ui_message_box.h"
 #include "gui/app_main/command_line.h"
 #include "gui/app_main/quorvex_app.h"
+#include "gui/control_painter.h"
 #include "gui/dialog_widget.h"
+#include "gui/theme.h"
 #include "gui_support.h"
 #include "i18n/language_text.h"
 #include "sim/virtual_mouse.h"
@@ -381,6 +383,59 @@ TEST_F(QuorvexAppTest, EveryMessageBoxIsTheMainWindowsOwnBox) {
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0], boxes[1]);
   EXPECT_EQ(results, (std::vector<int>{DUI::kIdOk, DUI::kIdOk}));
+}
+
+// Every text of the main window shows whole in every shipped language: on each tab with the
+// mouse online, and with no mouse; with no mouse the sidebar shows no battery and no profile.
+TEST_F(QuorvexAppTest, EveryLanguagesTextsFitTheMainWindow) {
+  for (const char* lang : {"en_US.UTF-8", "de_DE.UTF-8", "zh_CN.UTF-8"}) {
+    SCOPED_TRACE(lang);
+    ::setenv("LANG", lang, 1);
+    // A user of its own per language: the language chosen is kept in the settings.
+    ::setenv("XDG_CONFIG_HOME", (home_ / lang / "config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home_ / lang / "data").c_str(), 1);
+    const CommandLine line = Parse({"--simulate=" + std::to_string(kStrixPro) + ":receiver"});
+    StartupResult startup = Start(line.arguments);
+    ASSERT_EQ(startup.outcome, StartupOutcome::kRun);
+    QuorvexApp app(line, startup);
+    std::string error;
+    ASSERT_TRUE(app.Create(error)) << error;
+    std::vector<std::string> cut;
+    ElisionWatcher() = [&](const QString& text) { cut.push_back(FromQString(text)); };
+    auto paint = [&](const std::string& where) {
+      app.GetRenderer().PumpNow();
+      const std::size_t before = cut.size();
+      app.GetRenderer().WidgetFor(&app.Window())->grab();
+      for (std::size_t i = before; i < cut.size(); ++i) cut[i] += " (" + where + ")";
+    };
+    QTimer::singleShot(0, [&] {
+      EXPECT_TRUE(WaitFor([&] { return app.HomeShowsMouseOnline(); }, 10000));
+      for (int tab = 0; tab < 6; ++tab) {
+        app.Window().SelectTab(tab);
+        paint("tab " + std::to_string(tab + 1));
+      }
+      app.Mouse()->PlugReceiver(kStrixPro, false);
+      EXPECT_TRUE(WaitFor([&] { return app.Window().ConnectionTitleId() == 50; }, 5000));
+      paint("no mouse");
+      // With no mouse, neither the last battery level nor a placeholder text as profile name.
+      auto* battery = app.Window().GetControlAs<DUI::BatteryCtrl>(ctl::kBattery);
+      ASSERT_NE(battery, nullptr);
+      EXPECT_EQ(battery->GetLevel(), 0);
+      auto* profile = app.Window().GetControlAs<DUI::MControlFont>(ctl::kProfileButton);
+      ASSERT_NE(profile, nullptr);
+      EXPECT_EQ(profile->GetTitle(), "\u2013");
+      // Plugged again: the profile's name is back.
+      app.Mouse()->PlugReceiver(kStrixPro, true);
+      EXPECT_TRUE(WaitFor([&] { return app.HomeShowsMouseOnline(); }, 10000));
+      EXPECT_NE(profile->GetTitle(), "\u2013");
+      EXPECT_FALSE(profile->GetTitle().empty());
+      app.RequestEnd();
+    });
+    EXPECT_EQ(app.Run(), 0);
+    ElisionWatcher() = nullptr;
+    for (const std::string& text : cut) ADD_FAILURE() << "cut short: " << text;
+  }
+  ::setenv("LANG", "en_US.UTF-8", 1);
 }
 
 TEST_F(QuorvexAppTest, ASimulationTheCatalogueCannotPlayIsRefusedWithItsReason) {
