@@ -26,6 +26,8 @@
 #include "gui/theme.h"
 #include "gui_support.h"
 #include "i18n/language_text.h"
+#include "platform/app_context.h"
+#include "platform/folders.h"
 #include "sim/virtual_mouse.h"
 
 namespace qv::gui {
@@ -186,6 +188,43 @@ TEST(VirtualDeviceWindowTest, CardsOfferWhatTheModelHasAndShowItsState) {
                   .startsWith(QStringLiteral("DPI stage %1 of %2")
                                   .arg(memory->dpi.index + 1)
                                   .arg(memory->dpi.count)));
+}
+
+// The virtual-device window speaks the interface language, and follows a change of it.
+TEST(VirtualDeviceWindowTest, TextsFollowTheInterfaceLanguage) {
+  App();
+  AppContext& context = AppContext::Get();
+  const std::string saved_folder = context.program_folder();
+  const std::int32_t saved_language = context.current_language();
+  context.SetProgramFolder(ProgramFolder());
+  auto mouse = std::make_shared<sim::VirtualMouse>();
+  const std::int32_t type = mouse->Models().front().device_type;
+  struct Case {
+    std::int32_t language;
+    const char* title;
+    const char* state;  // of a mouse not plugged in
+    const char* cable;
+  };
+  const Case cases[] = {
+      {1031, "Virtuelle Ger\u00e4te", "Nicht eingesteckt", "Kabel einstecken"},
+      {2052, "\u865a\u62df\u8bbe\u5907", "\u672a\u63d2\u5165", "\u63d2\u5165\u6570\u636e\u7ebf"},
+      {1033, "Virtual devices", "Not plugged in", "Plug in cable"},
+  };
+  context.SetCurrentLanguage(cases[0].language);
+  VirtualDeviceWindow window(mouse, {});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    context.SetCurrentLanguage(c.language);
+    window.Refresh();
+    EXPECT_EQ(window.windowTitle(), QString::fromUtf8(c.title));
+    EXPECT_EQ(window.findChild<QLabel*>(VirtualDeviceWindow::ControlName("state", type))->text(),
+              QString::fromUtf8(c.state));
+    EXPECT_EQ(
+        window.findChild<QPushButton*>(VirtualDeviceWindow::ControlName("cable", type))->text(),
+        QString::fromUtf8(c.cable));
+  }
+  context.SetProgramFolder(saved_folder);
+  context.SetCurrentLanguage(saved_language);
 }
 
 // A user of its own for each test: settings, databases and the single-instance socket.

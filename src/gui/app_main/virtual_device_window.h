@@ -38,6 +38,8 @@ class VirtualDeviceWindow : public QWidget {
   // Reads every model's state from the mouse and shows it (the poll timer does it too, so
   // changes made elsewhere, a DPI stage set from the main window, show up).
   void Refresh();
+  // Shows every text in the current interface language (Refresh does it after a change).
+  void ApplyTexts();
 
   // Controls are named "<what>-<device type>": cable, receiver, power, dpi, battery, charging,
   // state, stage; tests find them by these names.
@@ -56,6 +58,8 @@ class VirtualDeviceWindow : public QWidget {
   struct Card {
     std::int32_t device_type = 0;
     QWidget* frame = nullptr;
+    QLabel* type = nullptr;
+    QLabel* battery_label = nullptr;
     QLabel* dot = nullptr;
     QLabel* state = nullptr;
     QPushButton* cable = nullptr;
@@ -78,6 +82,8 @@ class VirtualDeviceWindow : public QWidget {
   std::map<std::int32_t, std::uint8_t> sensor_codes_;
   std::vector<Card> cards_;
   QGridLayout* grid_ = nullptr;
+  QLabel* heading_ = nullptr;
+  QLabel* intro_ = nullptr;
   int columns_ = 2;
   QTimer poll_;
 };
