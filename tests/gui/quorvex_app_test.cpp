@@ -463,10 +463,11 @@ TEST_F(QuorvexAppTest, EveryLanguagesTextsFitTheMainWindow) {
       auto* profile = app.Window().GetControlAs<DUI::MControlFont>(ctl::kProfileButton);
       ASSERT_NE(profile, nullptr);
       EXPECT_EQ(profile->GetTitle(), "\u2013");
-      // Plugged again: the profile's name is back.
+      // Plugged again: the profile's name and the battery level are back.
       app.Mouse()->PlugReceiver(kStrixPro, true);
       EXPECT_TRUE(WaitFor([&] { return app.HomeShowsMouseOnline(); }, 10000));
       EXPECT_NE(profile->GetTitle(), "\u2013");
+      EXPECT_TRUE(WaitFor([&] { return battery->GetLevel() > 0; }, 3000));
       EXPECT_FALSE(profile->GetTitle().empty());
       app.RequestEnd();
     });
