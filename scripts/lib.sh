@@ -3,13 +3,16 @@
 
 QV_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-# Debian packages the build, the tests and the program need.
+# Debian packages the build, the tests and the program need: a virtual X display with a window
+# manager, real input and screenshots for the tests that run the window on X, and fonts for
+# every shipped language (Chinese included).
 QV_PACKAGES=(
   cmake ninja-build g++ clang pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libhidapi-dev libudev-dev zlib1g-dev libminizip-dev libcurl4-openssl-dev
   qt6-base-dev qt6-svg-dev libgl-dev
-  xvfb xauth fonts-open-sans
+  xvfb xauth openbox xdotool x11-utils imagemagick
+  fonts-open-sans fonts-noto-cjk
 )
 
 qv_install_packages() {
@@ -44,4 +47,35 @@ qv_build() {
   else
     cmake --build "$dir"
   fi
+}
+
+# qv_start_xvfb: starts Xvfb on a free display with openbox, exports DISPLAY and sets
+# QV_XVFB_PIDS; qv_stop_xvfb ends them.
+QV_XVFB_PIDS=()
+qv_start_xvfb() {
+  local fifo number=
+  fifo=$(mktemp -u)
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  QV_XVFB_PIDS+=($!)
+  read -r -t 15 number <"$fifo" || true
+  rm -f "$fifo"
+  if [ -z "$number" ]; then
+    echo "error: Xvfb did not start" >&2
+    qv_stop_xvfb
+    return 1
+  fi
+  export DISPLAY=":$number"
+  unset WAYLAND_DISPLAY
+  if command -v openbox >/dev/null 2>&1; then
+    openbox --sm-disable >/dev/null 2>&1 &
+    QV_XVFB_PIDS+=($!)
+  fi
+}
+
+qv_stop_xvfb() {
+  local pid
+  for pid in "${QV_XVFB_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${QV_XVFB_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
+  QV_XVFB_PIDS=()
 }

@@ -145,7 +145,6 @@ constexpr TextBinding kTextBindings[] = {
     {ctl::kMinimize, 6, true},
     {ctl::kSettings, 11, true},
     {ctl::kDeviceStateHint, 61, false},
-    {ctl::kProfileButton, 558, false},
     {ctl::kNoDeviceText, 50, false},
     {ctl::kMouseVersion, 551, false},
     {ctl::kReceiverVersion, 552, false},
@@ -154,7 +153,8 @@ constexpr TextBinding kTextBindings[] = {
     {ctl::kReceiverUpdateStatus, 580, false},
     {ctl::kMouseFirmwareButton, 578, false},
     {ctl::kReceiverFirmwareButton, 578, false},
-    {ctl::kFactoryResetButton, 558, false},
+    // The button says what it does; text 558 names the row beside it.
+    {ctl::kFactoryResetButton, 570, false},
 };
 
 bool SpawnXdgOpen(const std::string& url) {
@@ -345,7 +345,8 @@ void DeviceMainDlg::InitUI() {
   CreateControl("CImageButton", ctl::kListPrevious, none, "img_btn_pre.png", home);
   CreateControl("CImageButton", ctl::kListNext, none, "img_btn_next.png", home);
   CreateControl("MPicture", ctl::kNoDevicePicture, none, "img_nodevice.png", home);
-  CreateControl("MText", ctl::kNoDeviceText, none, {}, home);
+  if (auto* text = CreateControlAs<DUI::MText>("MText", ctl::kNoDeviceText, none, {}, home))
+    text->SetAlignment(1);  // under the picture's middle
   if (auto* failure = CreateControlAs<DUI::MText>("MText", ctl::kOpenFailureText, none, {}, home)) {
     failure->SetAlignment(1);
     failure->SetVisible(false);
@@ -427,11 +428,11 @@ void DeviceMainDlg::UISize() {
   place(ctl::kReceiverUpdateStatus,
         {pages.left + 420, pages.top + 120, pages.left + 700, pages.top + 150});
   place(ctl::kMouseFirmwareButton,
-        {pages.left + 720, pages.top + 80, pages.left + 940, pages.top + 110});
+        {pages.left + 700, pages.top + 80, pages.left + 1010, pages.top + 110});
   place(ctl::kReceiverFirmwareButton,
-        {pages.left + 720, pages.top + 120, pages.left + 940, pages.top + 150});
+        {pages.left + 700, pages.top + 120, pages.left + 1010, pages.top + 150});
   place(ctl::kFactoryResetButton,
-        {pages.left + 720, pages.top + 170, pages.left + 940, pages.top + 200});
+        {pages.left + 700, pages.top + 170, pages.left + 1010, pages.top + 200});
 
   if (auto* maximize = GetControl(ctl::kMaximize))
     maximize->SetImage(IsZoomed() ? "sysbtn_restore.png" : "sysbtn_maximize.png");

@@ -43,6 +43,14 @@ void DeviceMainDlg::SetConnectionTitle(int text_id) {
   title_text_id_.store(text_id);
   if (auto* title = GetControlAs<DUI::MControlFont>(ctl::kDeviceState))
     title->SetTitle(Text(text_id));
+  auto* profile = GetControlAs<DUI::MControlFont>(ctl::kProfileButton);
+  if (text_id == 50) {
+    // No mouse: no battery level and no current profile to show.
+    if (auto* battery = GetControlAs<DUI::BatteryCtrl>(ctl::kBattery)) battery->SetBatteryInfo(0, 0);
+    if (profile != nullptr) profile->SetTitle("\u2013");
+  } else if (profile != nullptr && Context().profile() > 0) {
+    ShowProfileName(Context(), *profile);
+  }
 }
 
 void DeviceMainDlg::ShowBattery(int level, int state, std::int32_t device_type) {

@@ -13,10 +13,15 @@ void CUIMessageBox::InitUI() {
   const DUI::Rect client = GetClientRect();
   const int w = client.Width();
   const int h = client.Height();
-  if (auto* caption = CreateControlAs<DUI::MText>("MText", kCaptionText, {20, 15, w - 20, 45}))
+  if (auto* caption = CreateControlAs<DUI::MText>("MText", kCaptionText, {20, 15, w - 20, 45})) {
+    caption->SetFont({}, 16);
     caption->SetTitle(caption_);
-  if (auto* text = CreateControlAs<DUI::MText>("MText", kMessageText, {20, 50, w - 20, h - 60}))
+  }
+  if (auto* text = CreateControlAs<DUI::MText>("MText", kMessageText, {20, 50, w - 20, h - 60})) {
+    text->SetFont({}, 13);
+    text->SetTextColor(0xFFB8C0CCu);  // softer than the caption
     text->SetTitle(text_);
+  }
   if (kind_ == 0) {
     if (auto* ok = CreateControlAs<DUI::MButton>("MButton", kOkButton,
                                                  {(w - 100) / 2, h - 50, (w + 100) / 2, h - 20}))

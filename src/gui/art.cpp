@@ -41,6 +41,7 @@ constexpr IconAlias kIconAliases[] = {
     {"img_return", "back"},       {"icon_windows", "pointer"},
     {"icon_charge", "bolt"},       {"icon_info", "info"},      {"icon_battery_bkg", "battery"},
     {"icon_batteryvalue", "battery"}, {"device_mode", "receiver"},
+    {"img_nodevice", "no_mouse"},
 };
 
 struct RoleName {

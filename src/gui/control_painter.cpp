@@ -44,6 +44,15 @@ QFont FontOf(const DUI::MControlFont& c, double scale = 1.0, bool bold = false) 
   return UiFont(c.GetFontWidth() * scale, bold, c.GetFontName());
 }
 
+}  // namespace
+
+std::function<void(const QString&)>& ElisionWatcher() {
+  static std::function<void(const QString&)> watcher;
+  return watcher;
+}
+
+namespace {
+
 // Text in a box: elided on one line, or wrapped when the box has room for more lines.
 void DrawText(QPainter& p, const QRectF& box, const QString& text, const QFont& font,
               const QColor& colour, int flags) {
@@ -56,7 +65,9 @@ void DrawText(QPainter& p, const QRectF& box, const QString& text, const QFont& 
     p.drawText(box, (flags & Qt::AlignHorizontal_Mask) | vertical | Qt::TextWordWrap, text);
     return;
   }
-  p.drawText(box, flags, fm.elidedText(text, Qt::ElideRight, box.width()));
+  const QString shown = fm.elidedText(text, Qt::ElideRight, box.width());
+  if (shown != text && ElisionWatcher()) ElisionWatcher()(text);
+  p.drawText(box, flags, shown);
 }
 
 void Panel(QPainter& p, const QRectF& r, double radius, const QColor& fill,

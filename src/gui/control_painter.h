@@ -4,11 +4,13 @@
 
 #include <QPointF>
 #include <QRectF>
+#include <functional>
 #include <vector>
 
 #include "ui/dui.h"
 
 class QPainter;
+class QString;
 
 namespace qv::gui {
 
@@ -16,11 +18,11 @@ namespace qv::gui {
 struct ControlView {
   bool hovered = false;
   bool pressed = false;
-  int hover_index = -1;  // item under the pointer, -1 for none
-  int hover_part = 0;    // a part of that item (see ItemPart)
-  int scroll = 0;        // first visible row of scrolling lists
+  int hover_index = -1;    // item under the pointer, -1 for none
+  int hover_part = 0;      // a part of that item (see ItemPart)
+  int scroll = 0;          // first visible row of scrolling lists
   int editing_index = -1;  // item edited in place (drawn by an editor on top)
-  double phase = 0.0;    // 0..1 animation phase of running progress bars
+  double phase = 0.0;      // 0..1 animation phase of running progress bars
 };
 
 // Parts of an item that act on their own.
@@ -32,6 +34,10 @@ enum ItemPart : int {
 };
 
 QRectF ToRectF(const DUI::Rect& r);
+
+// Told of every text cut short with an ellipsis while painting (tests look for texts that do
+// not fit in some language). UI thread.
+std::function<void(const QString&)>& ElisionWatcher();
 
 void PaintControl(QPainter& painter, DUI::MControl& control, const ControlView& view);
 // The window's background and frame.

@@ -13,6 +13,7 @@
 #include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "gui/art.h"
@@ -25,6 +26,8 @@ namespace {
 
 constexpr std::uint32_t kExToolWindow = 0x80;
 constexpr double kTitleBarHeight = 50;
+// How long the window system may take to report a move we asked for.
+constexpr auto kOwnMoveEcho = std::chrono::milliseconds(1500);
 
 template <class C>
 C* As(DUI::MControl* c) {
@@ -114,11 +117,10 @@ void DialogWidget::SyncAll() {
   Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint;
   if ((w->GetExStyle() & kExToolWindow) != 0) flags |= Qt::Tool;
   if (w->IsTopmost()) flags |= Qt::WindowStaysOnTopHint;
-  if (DialogWidget* parent = renderer_.WidgetFor(w->GetParent(), false)) {
-    setParent(parent, flags);
-  } else {
-    setWindowFlags(flags);
-  }
+  // Only when they change: a new parent or new flags hide the window, and a window hidden and
+  // shown again at once may never be mapped by the window manager.
+  QWidget* parent = renderer_.WidgetFor(w->GetParent(), false);
+  if (parentWidget() != parent || windowFlags() != flags) setParent(parent, flags);
   setWindowTitle(ToQString(w->GetTitle()));
   setWindowIcon(AppIcon());
   // Tool windows (the DPI and save popups) appear without taking the focus from the main one.
@@ -136,6 +138,28 @@ void DialogWidget::SyncAll() {
   update();
 }
 
+QRect DialogWidget::SyncedGeometry(const DUI::Rect& r) const {
+  // Shrink uniformly when the window does not fit the screen.
+  QRect avail(0, 0, 1920, 1040);
+  if (QScreen* screen = QGuiApplication::primaryScreen()) avail = screen->availableGeometry();
+  const double scale =
+      std::min({1.0, avail.width() * 0.96 / r.Width(), avail.height() * 0.96 / r.Height()});
+  const QSize size(static_cast<int>(std::lround(r.Width() * scale)),
+                   static_cast<int>(std::lround(r.Height() * scale)));
+  // Keep the model's centre, inside the screen.
+  QPoint top_left(r.left + (r.Width() - size.width()) / 2,
+                  r.top + (r.Height() - size.height()) / 2);
+  top_left.setX(std::clamp(top_left.x(), avail.left(),
+                           std::max(avail.left(), avail.right() - size.width())));
+  top_left.setY(std::clamp(top_left.y(), avail.top(),
+                           std::max(avail.top(), avail.bottom() - size.height())));
+  return QRect(top_left, size);
+}
+
+QPoint DialogWidget::SyncedPosition(const DUI::Rect& r) const {
+  return SyncedGeometry(r).topLeft();
+}
+
 void DialogWidget::SyncGeometry() {
   DUI::MWindow* w = Window();
   if (w == nullptr) return;
@@ -143,19 +167,26 @@ void DialogWidget::SyncGeometry() {
   if (r.Width() <= 0 || r.Height() <= 0) return;
   model_size_ = QSizeF(r.Width(), r.Height());
   if (isMaximized()) return;
-  // Shrink uniformly when the window does not fit the screen.
-  double scale = 1.0;
-  QRect avail(0, 0, 1920, 1040);
-  if (QScreen* screen = QGuiApplication::primaryScreen()) avail = screen->availableGeometry();
-  scale = std::min({1.0, avail.width() * 0.96 / r.Width(), avail.height() * 0.96 / r.Height()});
-  const QSize size(static_cast<int>(std::lround(r.Width() * scale)),
-                   static_cast<int>(std::lround(r.Height() * scale)));
-  // Keep the model's centre, inside the screen.
-  QPoint top_left(r.left + (r.Width() - size.width()) / 2, r.top + (r.Height() - size.height()) / 2);
-  top_left.setX(std::clamp(top_left.x(), avail.left(), std::max(avail.left(), avail.right() - size.width())));
-  top_left.setY(std::clamp(top_left.y(), avail.top(), std::max(avail.top(), avail.bottom() - size.height())));
-  setFixedSize(size);
-  move(top_left);
+  const QRect g = SyncedGeometry(r);
+  setFixedSize(g.size());
+  if (g.topLeft() != pos()) {
+    NoteOwnMove(g.topLeft());
+    move(g.topLeft());
+  }
+}
+
+void DialogWidget::NoteOwnMove(QPoint at) {
+  const auto now = std::chrono::steady_clock::now();
+  while (!own_moves_.empty() && now - own_moves_.front().second > kOwnMoveEcho)
+    own_moves_.pop_front();
+  own_moves_.emplace_back(at, now);
+}
+
+bool DialogWidget::IsOwnMove(QPoint at) const {
+  const auto now = std::chrono::steady_clock::now();
+  for (const auto& [point, when] : own_moves_)
+    if (point == at && now - when <= kOwnMoveEcho) return true;
+  return false;
 }
 
 void DialogWidget::SyncTimers(int id) {
@@ -471,7 +502,9 @@ void DialogWidget::mouseMoveEvent(QMouseEvent* e) {
     window_drag_ = true;
   }
   if (window_drag_) {
-    move(e->globalPosition().toPoint() - drag_offset_);
+    const QPoint to = e->globalPosition().toPoint() - drag_offset_;
+    NoteOwnMove(to);
+    move(to);
     return;
   }
   const QPointF pt = ToModel(e->position());
@@ -496,15 +529,7 @@ void DialogWidget::mouseReleaseEvent(QMouseEvent* e) {
   drag_candidate_ = false;
   if (window_drag_) {
     window_drag_ = false;
-    // The model keeps the window where the user put it; children centre on it.
-    if (DUI::MWindow* w = Window()) {
-      const QPoint g = pos();  // a window's position is on the screen, parent or not
-      const int mw = static_cast<int>(model_size_.width());
-      const int mh = static_cast<int>(model_size_.height());
-      const int left = g.x() + width() / 2 - mw / 2;
-      const int top = g.y() + height() / 2 - mh / 2;
-      w->MoveWindow(DUI::Rect{left, top, left + mw, top + mh});
-    }
+    FollowPosition();
     return;
   }
   if (slider_drag_ != nullptr) {
@@ -608,6 +633,34 @@ void DialogWidget::leaveEvent(QEvent*) {
     hover_index_ = -1;
     update();
   }
+}
+
+void DialogWidget::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  // Moved by the window manager (Alt+drag, a keyboard move, a script) as much as by our own
+  // title bar: popups and dialogs are placed from the model's rectangle.
+  // The window system reports our own moves too, late and possibly after a newer one: those
+  // are not the user's.
+  if (isWindow() && isVisible() && !isMaximized() && !isMinimized() && !IsOwnMove(pos()))
+    FollowPosition();
+}
+
+void DialogWidget::FollowPosition() {
+  DUI::MWindow* w = Window();
+  if (w == nullptr) return;
+  const DUI::Rect r = w->GetWindowRect();
+  const int mw = r.Width();
+  const int mh = r.Height();
+  if (mw <= 0 || mh <= 0) return;
+  // The exact inverse of SyncGeometry (the widget keeps the model's centre), so that our own
+  // move does not change the model again. A window's position is on the screen, parent or not.
+  const QPoint g = pos();
+  const int left = g.x() - (mw - width()) / 2;
+  const int top = g.y() - (mh - height()) / 2;
+  if (left == r.left && top == r.top) return;
+  // Where SyncGeometry kept the window inside the screen, the model's spot is the wanted one.
+  if (SyncedPosition(r) == g) return;
+  w->MoveWindow(DUI::Rect{left, top, left + mw, top + mh});
 }
 
 void DialogWidget::resizeEvent(QResizeEvent*) {

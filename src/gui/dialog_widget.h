@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 #include <atomic>
+#include <chrono>
+#include <deque>
 #include <map>
 #include <memory>
 
@@ -54,6 +56,7 @@ class DialogWidget : public QWidget {
   void wheelEvent(QWheelEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   bool event(QEvent* event) override;
@@ -64,6 +67,13 @@ class DialogWidget : public QWidget {
   DUI::MControl* HitControl(QPointF model_point) const;
   ControlView ViewOf(DUI::MControl* control) const;
   void SyncGeometry();
+  // Where SyncGeometry puts the window for a model rectangle.
+  QRect SyncedGeometry(const DUI::Rect& r) const;
+  QPoint SyncedPosition(const DUI::Rect& r) const;
+  // The model's rectangle follows the widget's position on the screen.
+  void FollowPosition();
+  void NoteOwnMove(QPoint at);
+  bool IsOwnMove(QPoint at) const;
   void SyncTimers(int id);
   void SyncEditors();
   void SyncEditor(DUI::MEdit* edit);
@@ -92,6 +102,8 @@ class DialogWidget : public QWidget {
   bool drag_candidate_ = false;  // pressed a title text or picture; a drag moves the window
   QPoint drag_offset_;
   QPoint drag_start_;
+  // Positions we moved the window to lately, with when.
+  std::deque<std::pair<QPoint, std::chrono::steady_clock::time_point>> own_moves_;
   // In-place editor of a list row or a DPI stage.
   QPointer<QLineEdit> inplace_;
   DUI::MControl* inplace_control_ = nullptr;

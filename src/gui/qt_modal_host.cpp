@@ -1,6 +1,7 @@
 #include "gui/qt_modal_host.h"
 
 #include <QCursor>
+#include <QDialog>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QMenu>
@@ -35,9 +36,8 @@ class MessageBoxDialog : public DUI::MDialog {
     text->SetFont({}, 13);
     text->SetTextColor(0xFFB8C0CCu);
     text->SetTitle(request_.text);
-    auto* close = CreateControlAs<DUI::MButton>("CImageButton", kCloseId,
-                                                DUI::Rect{w - 44, 14, w - 14, 44},
-                                                "sysbtn_close.png");
+    auto* close = CreateControlAs<DUI::MButton>(
+        "CImageButton", kCloseId, DUI::Rect{w - 44, 14, w - 14, 44}, "sysbtn_close.png");
     (void)close;
     if (request_.kind == 0 || request_.kind == 4) {
       const int bw = 110;
@@ -49,9 +49,8 @@ class MessageBoxDialog : public DUI::MDialog {
         cancel->SetTitle(cancel_);
         right -= bw + 12;
       }
-      auto* ok = CreateControlAs<DUI::MButton>("MButton", kOkId,
-                                               DUI::Rect{right - bw, top, right, top + 36},
-                                               "img_button.png");
+      auto* ok = CreateControlAs<DUI::MButton>(
+          "MButton", kOkId, DUI::Rect{right - bw, top, right, top + 36}, "img_button.png");
       ok->SetTitle(ok_);
     }
   }
@@ -79,31 +78,91 @@ QString FilterOf(const DUI::FileDialogRequest& r) {
 
 }  // namespace
 
-QtModalHost::QtModalHost(Renderer& renderer) : renderer_(renderer) {}
+QtModalHost::QtModalHost(Renderer& renderer) : renderer_(renderer) {
+  renderer_.SetModalEndHandler([this](DUI::MWindow* window) { OnModalEnded(window); });
+}
+
+QtModalHost::~QtModalHost() {
+  renderer_.SetModalEndHandler(nullptr);
+}
 
 void QtModalHost::SetButtonTexts(const std::string& ok, const std::string& cancel) {
   ok_ = ok;
   cancel_ = cancel;
 }
 
+bool QtModalHost::Ending() const {
+  return !runs_.empty() && runs_.front().ended;
+}
+
+void QtModalHost::OnModalEnded(DUI::MWindow* window) {
+  for (std::size_t i = 0; i < runs_.size(); ++i) {
+    if (runs_[i].window != window) continue;
+    runs_[i].ended = true;
+    EndRunsAbove(i);
+    if (runs_[i].loop != nullptr) runs_[i].loop->quit();
+    return;
+  }
+}
+
+void QtModalHost::EndRunsAbove(std::size_t index) {
+  // Innermost first; each returns as cancelled once the loops below it get control back.
+  for (std::size_t i = runs_.size(); i-- > index + 1;) {
+    Run& run = runs_[i];
+    run.ended = true;
+    if (run.loop != nullptr) run.loop->quit();
+    if (auto* dialog = qobject_cast<QDialog*>(run.native.data())) {
+      dialog->reject();
+    } else if (auto* menu = qobject_cast<QMenu*>(run.native.data())) {
+      menu->close();
+    }
+  }
+}
+
+int QtModalHost::ExecNative(QWidget& widget, const std::function<int()>& exec) {
+  runs_.push_back(Run{nullptr, nullptr, &widget});
+  const int result = exec();
+  for (auto it = runs_.begin(); it != runs_.end(); ++it) {
+    if (it->native == &widget) {
+      runs_.erase(it);
+      break;
+    }
+  }
+  return result;
+}
+
 int QtModalHost::RunModal(DUI::MWindow& window, int show) {
+  // Nothing new opens while the program is ending.
+  if (Ending()) return DUI::kIdCancel;
   if (!window.IsModalEnded()) {
-    renderer_.PumpNow();
-    DialogWidget* widget = renderer_.WidgetFor(&window, true);
-    QEventLoop loop;
-    renderer_.RegisterModalLoop(&window, &loop);
-    // The outermost run is the main window; runs inside it block the windows below.
-    if (widget != nullptr && show != 0 && depth_ > 0) {
+    // The outermost run is the main window; runs inside it block the windows below. The
+    // modality is set before the window is first shown: a window shown, hidden and shown again
+    // at once may never be mapped by the window manager.
+    const Qt::WindowModality modality =
+        show != 0 && !runs_.empty() ? Qt::ApplicationModal : Qt::NonModal;
+    DialogWidget* widget = renderer_.WidgetFor(&window, true, modality);
+    if (widget != nullptr && widget->windowModality() != modality) {
       const bool visible = widget->isVisible();
       if (visible) widget->hide();
-      widget->setWindowModality(Qt::ApplicationModal);
+      widget->setWindowModality(modality);
       if (visible) widget->show();
     }
-    ++depth_;
+    renderer_.PumpNow();
+    QEventLoop loop;
+    runs_.push_back(Run{&window, &loop, widget});
     if (!window.IsModalEnded() && window.IsCreated()) loop.exec();
-    --depth_;
-    renderer_.UnregisterModalLoop(&window);
-    if (DialogWidget* w = renderer_.WidgetFor(&window, false)) {
+    for (auto it = runs_.begin(); it != runs_.end(); ++it) {
+      if (it->loop == &loop) {
+        runs_.erase(it);
+        break;
+      }
+    }
+    if (DialogWidget* w = renderer_.WidgetFor(&window, false);
+        w != nullptr && w->windowModality() != Qt::NonModal) {
+      // Hidden first: Qt drops a window from its modal list only when it hides as a modal one.
+      // Made modeless while shown, the window would later go without unblocking the others,
+      // and the main window would take no more clicks.
+      w->hide();
       w->setWindowModality(Qt::NonModal);
     }
   }
@@ -111,6 +170,9 @@ int QtModalHost::RunModal(DUI::MWindow& window, int show) {
 }
 
 int QtModalHost::MessageBox(const DUI::MessageBoxRequest& request) {
+  if (Ending()) return DUI::kIdCancel;
+  if (message_box_runner_)
+    return message_box_runner_(request) == DUI::kIdOk ? DUI::kIdOk : DUI::kIdCancel;
   MessageBoxDialog box(request, ok_, cancel_);
   box.Create(request.owner, "MessageBox", 0x96000000u, 0x80u, DUI::Rect{0, 0, 430, 230});
   box.SetTopmost(true);
@@ -121,6 +183,7 @@ int QtModalHost::MessageBox(const DUI::MessageBoxRequest& request) {
 }
 
 std::optional<std::string> QtModalHost::FileDialog(const DUI::FileDialogRequest& request) {
+  if (Ending()) return std::nullopt;
   QWidget* parent = renderer_.WidgetFor(request.owner, false);
   QFileDialog dialog(parent, ToQString(request.title), ToQString(request.initial_path),
                      FilterOf(request));
@@ -132,11 +195,13 @@ std::optional<std::string> QtModalHost::FileDialog(const DUI::FileDialogRequest&
     dialog.setDefaultSuffix(ext);
   }
   dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  const int result = ExecNative(dialog, [&dialog] { return dialog.exec(); });
+  if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return FromQString(dialog.selectedFiles().front());
 }
 
 int QtModalHost::TrackPopupMenu(const DUI::PopupMenuRequest& request) {
+  if (Ending()) return 0;
   DialogWidget* owner = renderer_.WidgetFor(request.owner, false);
   QMenu menu(owner);
   for (const DUI::MenuItem& item : request.items) {
@@ -158,7 +223,11 @@ int QtModalHost::TrackPopupMenu(const DUI::PopupMenuRequest& request) {
       menu.setMinimumWidth(static_cast<int>(request.width * owner->Scale()));
     }
   }
-  QAction* chosen = menu.exec(at);
+  QAction* chosen = nullptr;
+  ExecNative(menu, [&] {
+    chosen = menu.exec(at);
+    return 0;
+  });
   return chosen != nullptr ? chosen->data().toInt() : 0;
 }
 

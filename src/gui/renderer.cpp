@@ -1,7 +1,6 @@
 #include "gui/renderer.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QKeyEvent>
 #include <QPalette>
 #include <QScreen>
@@ -91,7 +90,7 @@ void Renderer::Stop() {
   qApp->removeEventFilter(this);
 }
 
-DialogWidget* Renderer::WidgetFor(DUI::MWindow* window, bool create) {
+DialogWidget* Renderer::WidgetFor(DUI::MWindow* window, bool create, Qt::WindowModality modality) {
   if (window == nullptr) return nullptr;
   {
     std::lock_guard<std::mutex> lock(widgets_mutex_);
@@ -100,6 +99,7 @@ DialogWidget* Renderer::WidgetFor(DUI::MWindow* window, bool create) {
   }
   if (!create || !window->IsCreated()) return nullptr;
   auto* widget = new DialogWidget(*this, window);
+  widget->setWindowModality(modality);
   {
     std::lock_guard<std::mutex> lock(widgets_mutex_);
     widgets_[window] = widget;
@@ -113,17 +113,12 @@ std::size_t Renderer::PumpNow() {
   return DUI::Manager::Pump();
 }
 
-void Renderer::RegisterModalLoop(DUI::MWindow* window, QEventLoop* loop) {
-  loops_[window] = loop;
+void Renderer::SetModalEndHandler(std::function<void(DUI::MWindow*)> handler) {
+  modal_end_handler_ = std::move(handler);
 }
 
-void Renderer::UnregisterModalLoop(DUI::MWindow* window) {
-  loops_.erase(window);
-}
-
-void Renderer::QuitLoop(DUI::MWindow* window) {
-  auto it = loops_.find(window);
-  if (it != loops_.end() && it->second != nullptr) it->second->quit();
+void Renderer::ModalEnded(DUI::MWindow* window) {
+  if (modal_end_handler_) modal_end_handler_(window);
 }
 
 void Renderer::OnQueued() {
@@ -144,7 +139,7 @@ void Renderer::Apply(const DUI::Change& change) {
   if (window == nullptr) return;
   switch (change.kind) {
     case DUI::ChangeKind::kModalEnded:
-      QuitLoop(window);
+      ModalEnded(window);
       break;
     case DUI::ChangeKind::kKeyCapture:
       if (window->HasKeyboardCapture()) {
@@ -172,7 +167,7 @@ void Renderer::OnWindowGone(DUI::MWindow* window) {
   }
   DUI::MWindow* expected = window;
   capture_.compare_exchange_strong(expected, nullptr);
-  if (QThread::currentThread() == thread()) QuitLoop(window);
+  if (QThread::currentThread() == thread()) ModalEnded(window);
   if (widget.isNull()) return;
   if (QThread::currentThread() == thread()) {
     // Later, not now: the window may be going from inside one of the widget's own handlers.

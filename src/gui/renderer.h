@@ -5,13 +5,13 @@
 #include <QObject>
 #include <QPointer>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 
 #include "ui/dui.h"
 
 class QApplication;
-class QEventLoop;
 
 namespace qv::gui {
 
@@ -33,14 +33,16 @@ class Renderer : public QObject, public DUI::ChangeObserver {
   void Stop();
   bool IsStarted() const { return started_; }
 
-  // The widget of a window; with `create`, made for a created window that has none yet.
-  DialogWidget* WidgetFor(DUI::MWindow* window, bool create = false);
+  // The widget of a window; with `create`, made for a created window that has none yet, with
+  // `modality` set before it is first shown.
+  DialogWidget* WidgetFor(DUI::MWindow* window, bool create = false,
+                          Qt::WindowModality modality = Qt::NonModal);
   // Applies everything queued so far (the queued pump does the same a moment later).
   std::size_t PumpNow();
 
-  // Modal runs of the Qt host: the loop quits when the window's run ends.
-  void RegisterModalLoop(DUI::MWindow* window, QEventLoop* loop);
-  void UnregisterModalLoop(DUI::MWindow* window);
+  // Told on the UI thread when a window's modal run ends or the window goes (the Qt modal host
+  // ends its loops there).
+  void SetModalEndHandler(std::function<void(DUI::MWindow*)> handler);
 
   // The dark palette, Fusion style and the style of menus, tooltips and dialogs.
   static void ApplyTheme(QApplication& app);
@@ -54,13 +56,13 @@ class Renderer : public QObject, public DUI::ChangeObserver {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void QuitLoop(DUI::MWindow* window);
+  void ModalEnded(DUI::MWindow* window);
 
   bool started_ = false;
   std::atomic<bool> pump_scheduled_{false};
   std::mutex widgets_mutex_;  // OnWindowGone may come from another thread
   std::map<DUI::MWindow*, QPointer<DialogWidget>> widgets_;
-  std::map<DUI::MWindow*, QEventLoop*> loops_;
+  std::function<void(DUI::MWindow*)> modal_end_handler_;
   std::atomic<DUI::MWindow*> capture_{nullptr};
 };
 

@@ -24,9 +24,25 @@ bool HasFamily(const QString& family) {
 
 }  // namespace
 
+QStringList UiFallbackFamilies() {
+  // Latin fonts have no Chinese; without a named fallback the font system may pick a serif or
+  // Japanese-shaped CJK face, or none. Sans faces for simplified Chinese first.
+  static const QStringList families = [] {
+    QStringList found;
+    for (const char* name :
+         {"Noto Sans CJK SC", "Noto Sans SC", "Source Han Sans SC", "WenQuanYi Micro Hei",
+          "WenQuanYi Zen Hei", "Noto Sans CJK TC", "Noto Sans CJK JP", "Droid Sans Fallback"}) {
+      if (HasFamily(QString::fromLatin1(name))) found << QString::fromLatin1(name);
+    }
+    return found;
+  }();
+  return families;
+}
+
 QString UiFontFamily() {
   static const QString family = [] {
-    if (HasFamily(QStringLiteral("Open Sans Semibold"))) return QStringLiteral("Open Sans Semibold");
+    if (HasFamily(QStringLiteral("Open Sans Semibold")))
+      return QStringLiteral("Open Sans Semibold");
     if (HasFamily(QStringLiteral("Open Sans"))) return QStringLiteral("Open Sans");
     return QGuiApplication::font().family();
   }();
@@ -43,6 +59,7 @@ QFont UiFont(double pixel_size, bool bold, const std::string& name) {
     }
   }
   QFont font(family);
+  font.setFamilies(QStringList{family} + UiFallbackFamilies());
   font.setPixelSize(std::max(1, static_cast<int>(pixel_size + 0.5)));
   // "Open Sans" without the Semibold face installed gets the semibold weight instead.
   if (bold) {

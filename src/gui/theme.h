@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QStringList>
 #include <cstdint>
 #include <string>
 
@@ -37,6 +38,8 @@ const Theme& CurrentTheme();
 QColor AccentAlpha(int alpha);
 
 // The font family the whole UI uses: "Open Sans Semibold" when installed, else the system sans.
+// Installed fonts that draw the texts the UI font cannot (Chinese), in order of preference.
+QStringList UiFallbackFamilies();
 QString UiFontFamily();
 // A UI font of `pixel_size` logical pixels; `name` from the model wins when installed.
 QFont UiFont(double pixel_size, bool bold = false, const std::string& name = {});

@@ -339,7 +339,8 @@ TEST_F(DeviceFollowTest, ConnectionReportsSwitchPagesAndBattery) {
   EXPECT_FALSE(Shown(ctl::kPageArea));
   EXPECT_EQ(Entry(kStrixPro)->online, 0);
   EXPECT_TRUE(Shown(ctl::kNoDevicePicture));
-  EXPECT_EQ(Battery().GetLevel(), 0x40);  // no battery information in that report
+  // With no mouse the sidebar shows no battery level, not the last one.
+  EXPECT_EQ(Battery().GetLevel(), 0);
   EXPECT_EQ(Battery().GetState(), 0x00);
 
   // Switched on: C0 01 with the battery.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
 
@@ -47,9 +48,9 @@ TEST(Art, EveryModelOfTheCatalogueHasBothDrawings) {
     EXPECT_TRUE(HasModelArt(model, false)) << model << " in " << SkinFolder().toStdString();
     EXPECT_TRUE(HasModelArt(model, true)) << model;
   }
-  for (const char* icon : {"home", "keys", "macro", "light", "dpi", "settings", "close", "minimize",
-                           "reset", "add", "delete", "import", "export", "record", "tray", "wired",
-                           "receiver", "battery"}) {
+  for (const char* icon :
+       {"home", "keys", "macro", "light", "dpi", "settings", "close", "minimize", "reset", "add",
+        "delete", "import", "export", "record", "tray", "wired", "receiver", "battery"}) {
     EXPECT_TRUE(HasIconArt(icon)) << icon;
   }
 }
@@ -95,18 +96,37 @@ TEST(Theme, ColourRefRoundTripsAndFontFallsBack) {
   EXPECT_EQ(UiFont(13).pixelSize(), 13);
 }
 
+// Chinese texts draw with an installed Chinese font, whatever the Latin UI font is.
+TEST(Theme, UiFontFallsBackToAnInstalledChineseFont) {
+  test::App();
+  auto writes_chinese = [](const QString& family) {
+    return QFontDatabase::writingSystems(family).contains(QFontDatabase::SimplifiedChinese);
+  };
+  bool installed = false;
+  for (const QString& family : QFontDatabase::families()) installed |= writes_chinese(family);
+  if (!installed) GTEST_SKIP() << "no Chinese font installed";
+  for (const QFont& font : {UiFont(13), UiFont(16, true), UiFont(13, false, "No Such Family")}) {
+    const QStringList families = font.families();
+    ASSERT_FALSE(families.isEmpty());
+    EXPECT_EQ(families.front(), UiFontFamily());
+    bool chinese = false;
+    for (const QString& f : families) chinese |= writes_chinese(f);
+    EXPECT_TRUE(chinese) << families.join(QStringLiteral(", ")).toStdString();
+  }
+}
+
 TEST(KeyMap, QtKeysMapToVirtualKeys) {
   const struct {
     int key;
     bool keypad;
     int vk;
   } cases[] = {
-      {Qt::Key_A, false, 0x41},     {Qt::Key_Z, false, 0x5A},      {Qt::Key_7, false, 0x37},
-      {Qt::Key_7, true, 0x67},      {Qt::Key_F1, false, 0x70},     {Qt::Key_F12, false, 0x7B},
-      {Qt::Key_Return, false, 0x0D}, {Qt::Key_Enter, true, 0x0D},  {Qt::Key_Shift, false, 0x10},
+      {Qt::Key_A, false, 0x41},       {Qt::Key_Z, false, 0x5A},    {Qt::Key_7, false, 0x37},
+      {Qt::Key_7, true, 0x67},        {Qt::Key_F1, false, 0x70},   {Qt::Key_F12, false, 0x7B},
+      {Qt::Key_Return, false, 0x0D},  {Qt::Key_Enter, true, 0x0D}, {Qt::Key_Shift, false, 0x10},
       {Qt::Key_Control, false, 0x11}, {Qt::Key_Alt, false, 0x12},  {Qt::Key_Left, false, 0x25},
-      {Qt::Key_Delete, false, 0x2E}, {Qt::Key_Minus, true, 0x6D},  {Qt::Key_Minus, false, 0xBD},
-      {Qt::Key_Exclam, false, '1'}, {Qt::Key_unknown, false, 0},
+      {Qt::Key_Delete, false, 0x2E},  {Qt::Key_Minus, true, 0x6D}, {Qt::Key_Minus, false, 0xBD},
+      {Qt::Key_Exclam, false, '1'},   {Qt::Key_unknown, false, 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(VirtualKeyOf(c.key, c.keypad), c.vk) << std::hex << c.key;

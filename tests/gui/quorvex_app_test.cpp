@@ -15,15 +15,21 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
 #include "app/startup.h"
+#include "app/ui_message_box.h"
 #include "gui/app_main/command_line.h"
 #include "gui/app_main/quorvex_app.h"
+#include "gui/control_painter.h"
 #include "gui/dialog_widget.h"
+#include "gui/theme.h"
 #include "gui_support.h"
 #include "i18n/language_text.h"
+#include "platform/app_context.h"
+#include "platform/folders.h"
 #include "sim/sim_state.h"
 #include "sim/virtual_mouse.h"
 
@@ -63,6 +69,12 @@ TEST(QuorvexCommandLine, ReadsTheSwitchesAndRejectsBadOnes) {
       {{"--simulate", "--sim-state="}, false, "--sim-state"},
       {{"--sim-state", "/tmp/m.state"}, false, "--simulate"},
       {{"--screenshot-dir"}, false, "--screenshot-dir"},
+      {{"--version"}, true, ""},
+      {{"--quit", "-style=fusion", "--reverse", "-qwindowtitle", "Q"}, true, ""},
+      {{"--bogus"}, false, "unknown option --bogus"},
+      {{"-v"}, false, "unknown option -v"},
+      {{"--simulate", "extra"}, false, "unexpected argument extra"},
+      {{"-platform"}, false, "-platform needs a value"},
   };
   for (const Case& c : cases) {
     CommandLine line;
@@ -85,6 +97,36 @@ TEST(QuorvexCommandLine, ReadsTheSwitchesAndRejectsBadOnes) {
   EXPECT_EQ(line.screenshot_dir, "shots");
   // Start-up sees everything, "-hide" included.
   EXPECT_EQ(line.arguments.front(), "-hide");
+}
+
+// What main() answers without starting anything: --version, --help and usage errors.
+TEST(QuorvexCommandLine, VersionHelpAndUsageErrorsEndWithTheirExitCodes) {
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    const char* out_part;  // on stdout, or on stderr for an error
+  };
+  const Case cases[] = {
+      {{"--version"}, 0, "quorvex 1.0."},
+      {{"--help"}, 0, "--version"},
+      {{"--versoin"}, 2, "quorvex: unknown option --versoin"},
+      {{"stray"}, 2, "quorvex: unexpected argument stray"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"quorvex"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int code = RunQuorvex(static_cast<int>(args.size()), argv.data());
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, c.exit_code) << c.args.front();
+    const std::string& where = c.exit_code == 0 ? out : err;
+    EXPECT_NE(where.find(c.out_part), std::string::npos) << c.args.front() << ": " << where;
+  }
 }
 
 // The virtual-device window alone: what each card offers follows the model and its state.
@@ -149,6 +191,43 @@ TEST(VirtualDeviceWindowTest, CardsOfferWhatTheModelHasAndShowItsState) {
                   .startsWith(QStringLiteral("DPI stage %1 of %2")
                                   .arg(memory->dpi.index + 1)
                                   .arg(memory->dpi.count)));
+}
+
+// The virtual-device window speaks the interface language, and follows a change of it.
+TEST(VirtualDeviceWindowTest, TextsFollowTheInterfaceLanguage) {
+  App();
+  AppContext& context = AppContext::Get();
+  const std::string saved_folder = context.program_folder();
+  const std::int32_t saved_language = context.current_language();
+  context.SetProgramFolder(ProgramFolder());
+  auto mouse = std::make_shared<sim::VirtualMouse>();
+  const std::int32_t type = mouse->Models().front().device_type;
+  struct Case {
+    std::int32_t language;
+    const char* title;
+    const char* state;  // of a mouse not plugged in
+    const char* cable;
+  };
+  const Case cases[] = {
+      {1031, "Virtuelle Ger\u00e4te", "Nicht eingesteckt", "Kabel einstecken"},
+      {2052, "\u865a\u62df\u8bbe\u5907", "\u672a\u63d2\u5165", "\u63d2\u5165\u6570\u636e\u7ebf"},
+      {1033, "Virtual devices", "Not plugged in", "Plug in cable"},
+  };
+  context.SetCurrentLanguage(cases[0].language);
+  VirtualDeviceWindow window(mouse, {});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    context.SetCurrentLanguage(c.language);
+    window.Refresh();
+    EXPECT_EQ(window.windowTitle(), QString::fromUtf8(c.title));
+    EXPECT_EQ(window.findChild<QLabel*>(VirtualDeviceWindow::ControlName("state", type))->text(),
+              QString::fromUtf8(c.state));
+    EXPECT_EQ(
+        window.findChild<QPushButton*>(VirtualDeviceWindow::ControlName("cable", type))->text(),
+        QString::fromUtf8(c.cable));
+  }
+  context.SetProgramFolder(saved_folder);
+  context.SetCurrentLanguage(saved_language);
 }
 
 // A user of its own for each test: settings, databases and the single-instance socket.
@@ -294,6 +373,134 @@ TEST_F(QuorvexAppTest, HiddenStartKeepsTheWindowHiddenWithTheTrayIcon) {
   EXPECT_TRUE(shown_after_activate);
 }
 
+// A box the main window shows and one a page asks the modal host for (the profile list with no
+// mouse) are the same dialog: same class, same controls in the same places.
+TEST_F(QuorvexAppTest, EveryMessageBoxIsTheMainWindowsOwnBox) {
+  const CommandLine line = Parse({"--simulate=" + std::to_string(kLance) + ":wired"});
+  StartupResult startup = Start(line.arguments);
+  ASSERT_EQ(startup.outcome, StartupOutcome::kRun);
+  QuorvexApp app(line, startup);
+  std::string error;
+  ASSERT_TRUE(app.Create(error)) << error;
+  std::vector<std::string> boxes;
+  std::vector<int> results;
+  // Describes each box that opens and presses its first button, as the user would.
+  QTimer answerer;
+  answerer.setInterval(20);
+  QObject::connect(&answerer, &QTimer::timeout, [&] {
+    for (DUI::MWindow* w : DUI::Manager::GetWindows()) {
+      auto* box = dynamic_cast<DUI::MDialog*>(w);
+      if (box == nullptr || w->GetTitle() != "MessageBox" || !w->IsModalRunning()) continue;
+      std::string shape = typeid(*box).name();
+      for (DUI::MControl* c : box->GetAllControls()) {
+        const DUI::Rect r = c->GetRect();
+        shape += " " + std::to_string(c->GetId()) + "@" + std::to_string(r.left) + "," +
+                 std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+                 std::to_string(r.bottom);
+      }
+      boxes.push_back(shape);
+      box->Click(33);
+      return;
+    }
+  });
+  QTimer::singleShot(0, [&] {
+    // With nothing plugged: a device change closes message boxes, as "no".
+    EXPECT_TRUE(WaitFor([&] { return app.HomeShowsMouseOnline(); }, 10000));
+    app.Mouse()->PlugCable(kLance, false);
+    EXPECT_TRUE(WaitFor([&] {
+      return app.Window().ConnectionTitleId() == 50 && app.Window().Tasks().Empty() &&
+             !app.Window().IsBusy();
+    }));
+    WaitFor([] { return false; }, 300);
+    answerer.start();
+    results.push_back(ShowMessageBox(0, LookupText(57), LookupText(56), &app.Window()));
+    DUI::MessageBoxRequest request;
+    request.owner = &app.Window();
+    request.caption = LookupText(57);
+    request.text = LookupText(576);
+    results.push_back(DUI::Manager::Host().MessageBox(request));
+    app.RequestEnd();
+  });
+  EXPECT_EQ(app.Run(), 0);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0], boxes[1]);
+  EXPECT_EQ(results, (std::vector<int>{DUI::kIdOk, DUI::kIdOk}));
+}
+
+// Every text of the main window shows whole in every shipped language: on each tab with the
+// mouse online, and with no mouse; with no mouse the sidebar shows no battery and no profile.
+TEST_F(QuorvexAppTest, EveryLanguagesTextsFitTheMainWindow) {
+  for (const char* lang : {"en_US.UTF-8", "de_DE.UTF-8", "zh_CN.UTF-8"}) {
+    SCOPED_TRACE(lang);
+    ::setenv("LANG", lang, 1);
+    // A user of its own per language: the language chosen is kept in the settings.
+    ::setenv("XDG_CONFIG_HOME", (home_ / lang / "config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home_ / lang / "data").c_str(), 1);
+    const CommandLine line = Parse({"--simulate=" + std::to_string(kStrixPro) + ":receiver"});
+    StartupResult startup = Start(line.arguments);
+    ASSERT_EQ(startup.outcome, StartupOutcome::kRun);
+    QuorvexApp app(line, startup);
+    std::string error;
+    ASSERT_TRUE(app.Create(error)) << error;
+    std::vector<std::string> cut;
+    ElisionWatcher() = [&](const QString& text) { cut.push_back(FromQString(text)); };
+    auto paint = [&](const std::string& where) {
+      app.GetRenderer().PumpNow();
+      const std::size_t before = cut.size();
+      app.GetRenderer().WidgetFor(&app.Window())->grab();
+      for (std::size_t i = before; i < cut.size(); ++i) cut[i] += " (" + where + ")";
+    };
+    QTimer::singleShot(0, [&] {
+      EXPECT_TRUE(WaitFor([&] { return app.HomeShowsMouseOnline(); }, 10000));
+      for (int tab = 0; tab < 6; ++tab) {
+        app.Window().SelectTab(tab);
+        paint("tab " + std::to_string(tab + 1));
+      }
+      app.Mouse()->PlugReceiver(kStrixPro, false);
+      EXPECT_TRUE(WaitFor([&] { return app.Window().ConnectionTitleId() == 50; }, 5000));
+      paint("no mouse");
+      // With no mouse, neither the last battery level nor a placeholder text as profile name.
+      auto* battery = app.Window().GetControlAs<DUI::BatteryCtrl>(ctl::kBattery);
+      ASSERT_NE(battery, nullptr);
+      EXPECT_EQ(battery->GetLevel(), 0);
+      auto* profile = app.Window().GetControlAs<DUI::MControlFont>(ctl::kProfileButton);
+      ASSERT_NE(profile, nullptr);
+      EXPECT_EQ(profile->GetTitle(), "\u2013");
+      // Plugged again: the profile's name and the battery level are back.
+      app.Mouse()->PlugReceiver(kStrixPro, true);
+      EXPECT_TRUE(WaitFor([&] { return app.HomeShowsMouseOnline(); }, 10000));
+      EXPECT_NE(profile->GetTitle(), "\u2013");
+      EXPECT_TRUE(WaitFor([&] { return battery->GetLevel() > 0; }, 3000));
+      EXPECT_FALSE(profile->GetTitle().empty());
+      app.RequestEnd();
+    });
+    EXPECT_EQ(app.Run(), 0);
+    ElisionWatcher() = nullptr;
+    for (const std::string& text : cut) ADD_FAILURE() << "cut short: " << text;
+  }
+  ::setenv("LANG", "en_US.UTF-8", 1);
+}
+
+TEST_F(QuorvexAppTest, ASimulationTheCatalogueCannotPlayIsRefusedWithItsReason) {
+  struct Case {
+    const char* spec;
+    const char* error_part;
+  };
+  const Case cases[] = {
+      {"--simulate=111:receiver", "has no receiver"},
+      {"--simulate=121:wired", "has no cable"},
+      {"--simulate=999:wired", "no model of device type 999"},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = Parse({c.spec});
+    StartupResult startup;  // no guard needed: nothing runs
+    QuorvexApp app(line, startup);
+    std::string error;
+    EXPECT_FALSE(app.Create(error)) << c.spec;
+    EXPECT_NE(error.find(c.error_part), std::string::npos) << c.spec << ": " << error;
+  }
+}
+
 // Only a new file or a state file is used for --sim-state: anything else is refused with 2
 // before the program starts and left as it was; a state file that cannot take the run's
 // changes ends the run with 1.
@@ -326,26 +533,6 @@ TEST_F(QuorvexAppTest, StateFileThatIsNotOursIsRefusedAndAFailedSaveFailsTheRun)
   });
   EXPECT_EQ(app.Run(), 1);
   EXPECT_EQ(sim::ReadWholeFile(state), before);
-}
-
-TEST_F(QuorvexAppTest, ASimulationTheCatalogueCannotPlayIsRefusedWithItsReason) {
-  struct Case {
-    const char* spec;
-    const char* error_part;
-  };
-  const Case cases[] = {
-      {"--simulate=111:receiver", "has no receiver"},
-      {"--simulate=121:wired", "has no cable"},
-      {"--simulate=999:wired", "no model of device type 999"},
-  };
-  for (const Case& c : cases) {
-    const CommandLine line = Parse({c.spec});
-    StartupResult startup;  // no guard needed: nothing runs
-    QuorvexApp app(line, startup);
-    std::string error;
-    EXPECT_FALSE(app.Create(error)) << c.spec;
-    EXPECT_NE(error.find(c.error_part), std::string::npos) << c.spec << ": " << error;
-  }
 }
 
 // main() of quorvex on the virtual mouse: the simulated user never gets the real user's data

@@ -21,6 +21,42 @@ int ValueOf(const std::vector<std::string>& args, std::size_t& i, std::string_vi
   return 0;
 }
 
+// Qt's own options: those that take the next argument, and those that stand alone. Both are
+// also accepted with two dashes, as Qt does.
+constexpr std::string_view kQtWithValue[] = {"-platform",
+                                             "-platformpluginpath",
+                                             "-platformtheme",
+                                             "-plugin",
+                                             "-qwindowgeometry",
+                                             "-qwindowicon",
+                                             "-qwindowtitle",
+                                             "-display",
+                                             "-geometry",
+                                             "-style",
+                                             "-stylesheet",
+                                             "-session",
+                                             "-name",
+                                             "-title",
+                                             "-qmljsdebugger"};
+constexpr std::string_view kQtAlone[] = {"-reverse", "-widgetcount", "-nograb", "-dograb", "-sync"};
+
+std::string_view SingleDash(std::string_view arg) {
+  if (arg.size() > 2 && arg.substr(0, 2) == "--") arg.remove_prefix(1);
+  return arg;
+}
+
+// 0: not Qt's; 1: Qt's alone; 2: Qt's with its value in the next argument; 3: Qt's "-x=value".
+int QtOption(std::string_view arg) {
+  arg = SingleDash(arg);
+  for (std::string_view o : kQtAlone)
+    if (arg == o) return 1;
+  for (std::string_view o : kQtWithValue) {
+    if (arg == o) return 2;
+    if (arg.size() > o.size() && arg.substr(0, o.size()) == o && arg[o.size()] == '=') return 3;
+  }
+  return 0;
+}
+
 }  // namespace
 
 bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& out,
@@ -31,6 +67,22 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& ou
     const std::string& arg = arguments[i];
     if (arg == "--help" || arg == "-h") {
       out.help = true;
+      continue;
+    }
+    if (arg == "--version") {
+      out.version = true;
+      continue;
+    }
+    // Start-up's own: "-hide" anywhere in an argument, "--quit", the autostart entry's "-autorun".
+    if (arg.find("-hide") != std::string::npos || arg == "--quit" || arg == "-autorun") continue;
+    if (const int qt = QtOption(arg); qt != 0) {
+      if (qt == 2) {
+        if (i + 1 >= arguments.size()) {
+          error = arg + " needs a value";
+          return false;
+        }
+        ++i;
+      }
       continue;
     }
     if (arg == "--simulate") {
@@ -66,6 +118,9 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& ou
       out.screenshot_dir = value;
       continue;
     }
+    error =
+        arg.size() > 1 && arg[0] == '-' ? "unknown option " + arg : "unexpected argument " + arg;
+    return false;
   }
   if (!out.sim_state.empty() && !out.simulate) {
     error = "--sim-state needs --simulate";
@@ -88,6 +143,7 @@ std::string UsageText() {
          "  --sim-state FILE       keep the virtual mouse's memory in FILE between runs\n"
          "                         (and the simulated user's data and settings in FILE.d;\n"
          "                         without it they are temporary, never the real ones)\n"
+         "  --version              show the version\n"
          "  -h, --help             show this text\n"
          "\n"
          "A second start brings the running window to the front.\n";

@@ -1,7 +1,7 @@
 // The command line of quorvex. Start-up itself looks at "-hide" (anywhere, as a substring) and
-// "--quit"; this adds the virtual mouse and the switch the screenshot script uses. Anything
-// else is left alone: Qt takes its own options, and "-autorun" from the autostart entry means
-// nothing to the program.
+// "--quit"; this adds --help, --version, the virtual mouse and the switch the screenshot script
+// uses. "-autorun" from the autostart entry and Qt's own options (-platform NAME, -style NAME,
+// ...) are let through; anything else is a usage error.
 #pragma once
 
 #include <string>
@@ -13,6 +13,7 @@ namespace qv::gui {
 
 struct CommandLine {
   bool help = false;
+  bool version = false;
   bool simulate = false;
   // The devices plugged at start; empty with plain --simulate: the default scenario.
   std::vector<sim::SimDevice> sim_devices;
@@ -21,8 +22,8 @@ struct CommandLine {
   std::vector<std::string> arguments;  // everything after the program name, for start-up
 };
 
-// False with `error` set for a usage error (a bad SPEC, a switch without its value, a
-// simulation switch without --simulate).
+// False with `error` set for a usage error (an unknown option or argument, a bad SPEC, a switch
+// without its value, a simulation switch without --simulate).
 bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& out,
                       std::string& error);
 

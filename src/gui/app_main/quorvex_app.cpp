@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/ui_message_box.h"
 #include "core/app_codes.h"
 #include "catalog/catalogue.h"
 #include "sim/sim_scenario.h"
@@ -18,6 +19,7 @@
 #include "gui/theme.h"
 #include "i18n/language_text.h"
 #include "platform/app_context.h"
+#include "platform/folders.h"
 #include "platform/sim_folders.h"
 #include "sim/sim_model.h"
 #include "sim/sim_state.h"
@@ -89,6 +91,36 @@ bool HasDisplay(const std::vector<std::string>& args) {
   return false;
 }
 
+// The virtual-device window beside the main window, never under it: the two side by side and
+// centred on the screen, the main window moved over for it; its cards in one column when two
+// would not fit beside the main window.
+void PlaceBeside(VirtualDeviceWindow& devices, DUI::MWindow& main) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  constexpr int kGap = 12;
+  constexpr int kTitleBar = 40;  // the window manager's frame around the virtual-device window
+  const QRect area = screen->availableGeometry();
+  const DUI::Rect m = main.GetWindowRect();
+  devices.SetColumns(2);
+  QSize size = devices.sizeHint();
+  if (m.Width() + kGap + size.width() > area.width()) {
+    devices.SetColumns(1);
+    size = devices.sizeHint();
+  }
+  size.setHeight(std::min(size.height(), area.height() - kTitleBar));
+  size.setWidth(std::min(size.width(), area.width()));
+  devices.resize(size);
+  const int total = m.Width() + kGap + size.width();
+  const int main_left =
+      total <= area.width() ? area.left() + (area.width() - total) / 2 : area.left();
+  if (main_left != m.left)
+    main.MoveWindow(DUI::Rect{main_left, m.top, main_left + m.Width(), m.bottom});
+  const int left = std::min(main_left + m.Width() + kGap, area.right() + 1 - size.width());
+  const int top = std::clamp(m.top, area.top(),
+                             std::max(area.top(), area.bottom() + 1 - size.height() - kTitleBar));
+  devices.move(left, top);
+}
+
 }  // namespace
 
 QuorvexApp::QuorvexApp(const CommandLine& command_line, StartupResult& startup)
@@ -107,6 +139,10 @@ bool QuorvexApp::Create(std::string& error) {
   DUI::Manager::SetHost(&host_);
   renderer_.Start();
   host_.SetButtonTexts(LookupText(20), LookupText(23));
+  // Every message box is the main window's own, whoever asks for it.
+  host_.SetMessageBoxRunner([](const DUI::MessageBoxRequest& r) {
+    return ShowMessageBox(r.kind, r.caption, r.text, r.owner);
+  });
 
   if (command_line_.simulate) {
     const std::string program = context.program_folder();
@@ -155,17 +191,7 @@ bool QuorvexApp::Create(std::string& error) {
 
   if (devices_.mouse) {
     device_window_ = std::make_unique<VirtualDeviceWindow>(devices_.mouse, sensor_codes_);
-    device_window_->adjustSize();
-    // Beside the main window when the screen has room for both.
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-      const QRect area = screen->availableGeometry();
-      const DUI::Rect main = window_->GetWindowRect();
-      const int width = device_window_->width();
-      if (main.right + 12 + width <= area.right())
-        device_window_->move(main.right + 12, std::max(area.top(), main.top));
-      else if (main.left - 12 - width >= area.left())
-        device_window_->move(main.left - 12 - width, std::max(area.top(), main.top));
-    }
+    PlaceBeside(*device_window_, *window_);
     device_window_->show();
   }
   return true;
@@ -240,6 +266,16 @@ int RunQuorvex(int argc, char** argv) {
   }
   if (command_line.help) {
     std::fputs(UsageText().c_str(), stdout);
+    return 0;
+  }
+  if (command_line.version) {
+    const std::string program = ProgramFolder();
+    const Catalogue catalogue = ReadCatalogue(CataloguePath(program), program + "skins/", "");
+    if (catalogue.software.version.empty()) {
+      PrintError("no version: " + CataloguePath(program) + " cannot be read");
+      return 1;
+    }
+    std::printf("quorvex %s\n", catalogue.software.version.c_str());
     return 0;
   }
   // Only a new file or the virtual mouse's own state file is used, and refused before the run.

@@ -44,6 +44,7 @@ class QuorvexApp {
 
   DeviceMainDlg& Window() { return *window_; }
   Renderer& GetRenderer() { return renderer_; }
+  QtModalHost& Host() { return host_; }
   TrayIcon& Tray() { return tray_; }
   // Null on real hardware.
   VirtualDeviceWindow* DeviceWindow() { return device_window_.get(); }

@@ -6,13 +6,18 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include "core/dpi_scale.h"
 #include "gui/theme.h"
 #include "gui/tray_icon.h"
+#include "i18n/language_text.h"
 #include "sim/virtual_mouse.h"
 
 namespace qv::gui {
@@ -20,7 +25,6 @@ namespace {
 
 // Changes made elsewhere (a DPI stage set from the main window) show within half a second.
 constexpr int kPollMs = 500;
-constexpr int kColumns = 2;
 
 QString StyleSheet() {
   const Theme& t = CurrentTheme();
@@ -49,7 +53,11 @@ QString StyleSheet() {
              "QCheckBox::indicator { width: 14px; height: 14px; border: 1px solid %7;"
              " border-radius: 4px; background: %12; }"
              "QCheckBox::indicator:checked { background: %11; border-color: %11; }"
-             "QCheckBox::indicator:disabled { border-color: %3; background: %2; }")
+             "QCheckBox::indicator:disabled { border-color: %3; background: %2; }"
+             "QScrollBar:vertical { background: transparent; width: 10px; margin: 0; }"
+             "QScrollBar::handle:vertical { background: %7; border-radius: 5px; min-height: 40px; }"
+             "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+             "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
       .arg(t.window.name(), t.panel.name(), t.border.name(), t.text.name(), t.text_muted.name(),
            t.panel_raised.name(), t.border_strong.name(), t.hover.name(),
            AccentAlpha(90).name(QColor::HexArgb), t.text_disabled.name(), t.accent.name(),
@@ -60,6 +68,64 @@ QString Version(std::uint16_t release) {
   char text[16];
   std::snprintf(text, sizeof text, "v%x.%02x", release >> 8, release & 0xFFu);
   return QString::fromLatin1(text);
+}
+
+// The window's texts are language texts, in the interface language; a language file that lacks
+// one shows the English text.
+enum TextId : int {
+  kTitle = 900,
+  kIntro = 901,
+  kType = 902,
+  kPlugCable = 903,
+  kUnplugCable = 904,
+  kPlugReceiver = 905,
+  kUnplugReceiver = 906,
+  kSwitchOn = 907,
+  kSwitchOff = 908,
+  kDpiButton = 909,
+  kDpiStage = 910,
+  kDpiStageNone = 911,
+  kBattery = 912,
+  kCharging = 913,
+  kFirmware = 914,
+  kReceiverFirmware = 915,
+  kByCable = 916,
+  kByCableReceiverToo = 917,
+  kThroughReceiver = 918,
+  kSwitchedOff = 919,
+  kNotPlugged = 920,
+};
+
+QString Text(TextId id) {
+  static const std::map<int, const char*> kEnglish = {
+      {kTitle, "Virtual devices"},
+      {kIntro,
+       "The simulated mice. Plug them, switch them and press their DPI button as you would a "
+       "real one; the main window follows."},
+      {kType, "type %1"},
+      {kPlugCable, "Plug in cable"},
+      {kUnplugCable, "Unplug cable"},
+      {kPlugReceiver, "Plug in receiver"},
+      {kUnplugReceiver, "Unplug receiver"},
+      {kSwitchOn, "Switch on"},
+      {kSwitchOff, "Switch off"},
+      {kDpiButton, "DPI button"},
+      {kDpiStage, "DPI stage %1 of %2"},
+      {kDpiStageNone, "DPI stage \u2013"},
+      {kBattery, "Battery"},
+      {kCharging, "Charging"},
+      {kFirmware, "Firmware %1"},
+      {kReceiverFirmware, "receiver %1"},
+      {kByCable, "Connected by cable"},
+      {kByCableReceiverToo, "Connected by cable, receiver plugged in too"},
+      {kThroughReceiver, "Connected through the receiver"},
+      {kSwitchedOff, "Receiver plugged in, mouse switched off"},
+      {kNotPlugged, "Not plugged in"},
+  };
+  const std::string text = LookupText(id);
+  if (!text.empty()) return ToQString(text);
+  const auto it = kEnglish.find(id);
+  return it != kEnglish.end() ? QString::fromUtf8(it->second) : QString();
 }
 
 QLabel* MutedLabel(const QString& text = {}) {
@@ -75,7 +141,7 @@ VirtualDeviceWindow::VirtualDeviceWindow(std::shared_ptr<sim::VirtualMouse> mous
                                          QWidget* parent)
     : QWidget(parent), mouse_(std::move(mouse)), sensor_codes_(std::move(sensor_codes)) {
   setObjectName(QStringLiteral("virtual-devices"));
-  setWindowTitle(QStringLiteral("Virtual devices"));
+  setWindowTitle(Text(kTitle));
   setWindowIcon(AppIcon());
   setAttribute(Qt::WA_StyledBackground);
   setStyleSheet(StyleSheet());
@@ -83,28 +149,37 @@ VirtualDeviceWindow::VirtualDeviceWindow(std::shared_ptr<sim::VirtualMouse> mous
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(20, 18, 20, 20);
   root->setSpacing(14);
-  auto* heading = new QLabel(QStringLiteral("Virtual devices"));
+  heading_ = new QLabel(Text(kTitle));
+  auto* heading = heading_;
   heading->setProperty("role", QStringLiteral("heading"));
   heading->setFont(UiFont(19, true));
   root->addWidget(heading);
-  auto* intro = MutedLabel(
-      QStringLiteral("The simulated mice. Plug them, switch them and press their DPI button as "
-                     "you would a real one; the main window follows."));
+  intro_ = MutedLabel(Text(kIntro));
+  auto* intro = intro_;
   intro->setWordWrap(true);
   root->addWidget(intro);
 
-  auto* grid = new QGridLayout;
-  grid->setSpacing(12);
-  root->addLayout(grid);
+  // The cards scroll when the screen is lower than the window would be.
+  auto* scroll = new QScrollArea;
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setStyleSheet(
+      QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget"
+                     " { background: transparent; }"));
+  auto* cards = new QWidget;
+  grid_ = new QGridLayout(cards);
+  grid_->setContentsMargins(0, 0, 0, 0);
+  grid_->setSpacing(12);
+  scroll->setWidget(cards);
+  root->addWidget(scroll, 1);
   const std::vector<sim::ModelStatus> models = mouse_->Models();
   cards_.resize(models.size());
   for (std::size_t i = 0; i < models.size(); ++i) {
     cards_[i].device_type = models[i].device_type;
-    const int row = static_cast<int>(i) / kColumns;
-    const int column = static_cast<int>(i) % kColumns;
-    grid->addWidget(MakeCard(cards_[i], models[i].name), row, column);
+    cards_[i].frame = MakeCard(cards_[i], models[i].name);
   }
-  root->addStretch(1);
+  SetColumns(2);
 
   poll_.setInterval(kPollMs);
   connect(&poll_, &QTimer::timeout, this, &VirtualDeviceWindow::Refresh);
@@ -112,6 +187,35 @@ VirtualDeviceWindow::VirtualDeviceWindow(std::shared_ptr<sim::VirtualMouse> mous
 }
 
 VirtualDeviceWindow::~VirtualDeviceWindow() = default;
+
+void VirtualDeviceWindow::SetColumns(int columns) {
+  columns_ = std::max(1, columns);
+  for (Card& card : cards_) grid_->removeWidget(card.frame);
+  for (std::size_t i = 0; i < cards_.size(); ++i) {
+    const int row = static_cast<int>(i) / columns_;
+    const int column = static_cast<int>(i) % columns_;
+    grid_->addWidget(cards_[i].frame, row, column);
+  }
+  grid_->setRowStretch(static_cast<int>((cards_.size() + columns_ - 1) / columns_), 1);
+}
+
+QSize VirtualDeviceWindow::sizeHint() const {
+  // The whole of every card, not the scroll area's small default.
+  const QMargins m = layout()->contentsMargins();
+  int height = m.top() + m.bottom();
+  for (int i = 0; i < layout()->count(); ++i) {
+    QLayoutItem* item = layout()->itemAt(i);
+    if (item->widget() != nullptr && qobject_cast<QScrollArea*>(item->widget()) != nullptr) {
+      height += grid_->sizeHint().height();
+    } else {
+      height += item->sizeHint().height();
+    }
+    height += layout()->spacing();
+  }
+  const int width = grid_->sizeHint().width() + m.left() + m.right() +
+                    style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  return QSize(width, height);
+}
 
 QString VirtualDeviceWindow::ControlName(const char* what, std::int32_t device_type) {
   return QString::fromLatin1(what) + '-' + QString::number(device_type);
@@ -132,7 +236,8 @@ QWidget* VirtualDeviceWindow::MakeCard(Card& card, const std::string& name) {
   title->setFont(UiFont(15, true));
   top->addWidget(title);
   top->addStretch(1);
-  top->addWidget(MutedLabel(QStringLiteral("type %1").arg(type)));
+  card.type = MutedLabel(Text(kType).arg(type));
+  top->addWidget(card.type);
   box->addLayout(top);
 
   auto* line = new QHBoxLayout;
@@ -178,7 +283,7 @@ QWidget* VirtualDeviceWindow::MakeCard(Card& card, const std::string& name) {
 
   auto* dpi_line = new QHBoxLayout;
   dpi_line->setSpacing(10);
-  card.dpi = new QPushButton(QStringLiteral("DPI button"));
+  card.dpi = new QPushButton(Text(kDpiButton));
   card.dpi->setObjectName(ControlName("dpi", type));
   card.dpi->setProperty("accent", true);
   card.dpi->setCursor(Qt::PointingHandCursor);
@@ -195,7 +300,8 @@ QWidget* VirtualDeviceWindow::MakeCard(Card& card, const std::string& name) {
 
   auto* battery_line = new QHBoxLayout;
   battery_line->setSpacing(10);
-  battery_line->addWidget(MutedLabel(QStringLiteral("Battery")));
+  card.battery_label = MutedLabel(Text(kBattery));
+  battery_line->addWidget(card.battery_label);
   card.battery = new QSlider(Qt::Horizontal);
   card.battery->setObjectName(ControlName("battery", type));
   // Level 0 means "no battery information" to the protocol, so the lowest level is 1 %.
@@ -208,7 +314,7 @@ QWidget* VirtualDeviceWindow::MakeCard(Card& card, const std::string& name) {
   card.battery_value->setMinimumWidth(40);
   card.battery_value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   battery_line->addWidget(card.battery_value);
-  card.charging = new QCheckBox(QStringLiteral("Charging"));
+  card.charging = new QCheckBox(Text(kCharging));
   card.charging->setObjectName(ControlName("charging", type));
   battery_line->addWidget(card.charging);
   box->addLayout(battery_line);
@@ -232,7 +338,22 @@ void VirtualDeviceWindow::SetBattery(std::int32_t device_type) {
 }
 
 void VirtualDeviceWindow::Refresh() {
+  // The interface language may have changed since the last look.
+  if (Text(kTitle) != windowTitle()) ApplyTexts();
   for (Card& card : cards_) ShowCard(card);
+}
+
+void VirtualDeviceWindow::ApplyTexts() {
+  setWindowTitle(Text(kTitle));
+  heading_->setText(Text(kTitle));
+  intro_->setText(Text(kIntro));
+  for (Card& card : cards_) {
+    card.type->setText(Text(kType).arg(card.device_type));
+    card.dpi->setText(Text(kDpiButton));
+    card.battery_label->setText(Text(kBattery));
+    card.charging->setText(Text(kCharging));
+    card.shown.clear();  // the state texts too
+  }
 }
 
 void VirtualDeviceWindow::ShowCard(Card& card) {
@@ -240,10 +361,10 @@ void VirtualDeviceWindow::ShowCard(Card& card) {
   if (!s) return;
   const std::optional<sim::MouseMemory> memory = mouse_->Memory(card.device_type);
 
-  QString stage = QStringLiteral("DPI stage \u2013");
+  QString stage = Text(kDpiStageNone);
   if (memory && memory->dpi.count > 0) {
     const int index = memory->dpi.index;
-    stage = QStringLiteral("DPI stage %1 of %2").arg(index + 1).arg(memory->dpi.count);
+    stage = Text(kDpiStage).arg(index + 1).arg(memory->dpi.count);
     auto sensor = sensor_codes_.find(card.device_type);
     if (sensor != sensor_codes_.end() && index >= 0 &&
         static_cast<std::size_t>(index) < memory->dpi.codes.size()) {
@@ -258,21 +379,21 @@ void VirtualDeviceWindow::ShowCard(Card& card) {
   QString state;
   QColor dot = CurrentTheme().text_disabled;
   if (s->cable_plugged) {
-    state = QStringLiteral("Connected by cable");
+    state = Text(s->receiver_plugged ? kByCableReceiverToo : kByCable);
     dot = CurrentTheme().success;
-    if (s->receiver_plugged) state += QStringLiteral(", receiver plugged in too");
   } else if (s->receiver_plugged && s->powered) {
-    state = QStringLiteral("Connected through the receiver");
+    state = Text(kThroughReceiver);
     dot = CurrentTheme().success;
   } else if (s->receiver_plugged) {
-    state = QStringLiteral("Receiver plugged in, mouse switched off");
+    state = Text(kSwitchedOff);
     dot = CurrentTheme().warning;
   } else {
-    state = QStringLiteral("Not plugged in");
+    state = Text(kNotPlugged);
   }
-  QString versions = QStringLiteral("Firmware %1").arg(Version(s->firmware_version));
+  QString versions = Text(kFirmware).arg(Version(s->firmware_version));
   if (s->has_receiver)
-    versions += QStringLiteral("  \u00b7  receiver %1").arg(Version(s->receiver_version));
+    versions +=
+        QStringLiteral("  \u00b7  ") + Text(kReceiverFirmware).arg(Version(s->receiver_version));
 
   // Repaint only what changed: the poll runs a few times a second.
   const std::string shown = FromQString(state + '|' + stage + '|' + versions) + '|' +
@@ -287,13 +408,11 @@ void VirtualDeviceWindow::ShowCard(Card& card) {
   card.stage->setText(stage);
   card.versions->setText(versions);
 
-  card.cable->setText(s->cable_plugged ? QStringLiteral("Unplug cable")
-                                       : QStringLiteral("Plug in cable"));
+  card.cable->setText(Text(s->cable_plugged ? kUnplugCable : kPlugCable));
   card.cable->setEnabled(s->has_cable);
-  card.receiver->setText(s->receiver_plugged ? QStringLiteral("Unplug receiver")
-                                             : QStringLiteral("Plug in receiver"));
+  card.receiver->setText(Text(s->receiver_plugged ? kUnplugReceiver : kPlugReceiver));
   card.receiver->setEnabled(s->has_receiver);
-  card.power->setText(s->powered ? QStringLiteral("Switch off") : QStringLiteral("Switch on"));
+  card.power->setText(Text(s->powered ? kSwitchOff : kSwitchOn));
   // Only a wireless mouse has a switch; a cable-only one has its power from the cable.
   card.power->setEnabled(s->has_receiver);
   card.power->setVisible(s->has_receiver);

@@ -14,6 +14,7 @@
 #include <vector>
 
 class QCheckBox;
+class QGridLayout;
 class QLabel;
 class QPushButton;
 class QSlider;
@@ -37,10 +38,17 @@ class VirtualDeviceWindow : public QWidget {
   // Reads every model's state from the mouse and shows it (the poll timer does it too, so
   // changes made elsewhere, a DPI stage set from the main window, show up).
   void Refresh();
+  // Shows every text in the current interface language (Refresh does it after a change).
+  void ApplyTexts();
 
   // Controls are named "<what>-<device type>": cable, receiver, power, dpi, battery, charging,
   // state, stage; tests find them by these names.
   static QString ControlName(const char* what, std::int32_t device_type);
+
+  // Cards side by side (two fill a wide screen; one fits beside the main window on most).
+  void SetColumns(int columns);
+  int Columns() const { return columns_; }
+  QSize sizeHint() const override;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -49,6 +57,9 @@ class VirtualDeviceWindow : public QWidget {
  private:
   struct Card {
     std::int32_t device_type = 0;
+    QWidget* frame = nullptr;
+    QLabel* type = nullptr;
+    QLabel* battery_label = nullptr;
     QLabel* dot = nullptr;
     QLabel* state = nullptr;
     QPushButton* cable = nullptr;
@@ -70,6 +81,10 @@ class VirtualDeviceWindow : public QWidget {
   std::shared_ptr<sim::VirtualMouse> mouse_;
   std::map<std::int32_t, std::uint8_t> sensor_codes_;
   std::vector<Card> cards_;
+  QGridLayout* grid_ = nullptr;
+  QLabel* heading_ = nullptr;
+  QLabel* intro_ = nullptr;
+  int columns_ = 2;
   QTimer poll_;
 };
 

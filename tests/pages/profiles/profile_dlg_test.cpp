@@ -59,7 +59,9 @@ TEST_F(ProfileDlgTest, WithoutAMouseTheUserIsAskedToConnectOne) {
   EXPECT_EQ(ShowProfileList(context_, main_, *label_), 0);
   ASSERT_EQ(host_.message_boxes().size(), 1u);
   EXPECT_EQ(host_.message_boxes()[0].caption, "Mouse not connected");
-  EXPECT_EQ(host_.message_boxes()[0].text, "Please connect your mouse first.");
+  EXPECT_EQ(host_.message_boxes()[0].text,
+            "No mouse is connected. Connect your mouse by cable or through its receiver and try "
+            "again.");
   EXPECT_TRUE(host_.modal_runs().empty());
 }
 

@@ -1,0 +1,472 @@
+// The program in-process on a real X display (Xvfb with openbox, the xcb platform) and the
+// virtual mouse, driven by real X input through xdotool from a thread of its own while the
+// program's UI thread runs its modal loops: after each kind of modal window closes, a click on
+// a tab still switches the page; `--quit` ends the program while a modal window is open; popups
+// open at the window's place after the window manager moved it.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <tuple>
+
+#include "app/device_main_dlg.h"
+#include "app/startup.h"
+#include "app/tray_icon.h"
+#include "core/app_codes.h"
+#include "gui/app_main/command_line.h"
+#include "gui/app_main/quorvex_app.h"
+#include "gui/control_painter.h"
+#include "gui/dialog_widget.h"
+#include "pages/profiles/profile_dlg.h"
+#include "x11_session.h"
+
+namespace qv::gui {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::int32_t kStrixPro = 120;  // cable and receiver
+
+// Runs `f` on the UI thread and waits for it; the UI thread answers from any of its loops,
+// nested modal ones included.
+template <class F>
+auto OnUi(F f) -> decltype(f()) {
+  using R = decltype(f());
+  if constexpr (std::is_void_v<R>) {
+    QMetaObject::invokeMethod(qApp, f, Qt::BlockingQueuedConnection);
+  } else {
+    R result{};
+    QMetaObject::invokeMethod(
+        qApp, [&] { result = f(); }, Qt::BlockingQueuedConnection);
+    return result;
+  }
+}
+
+// Starts `f` on the UI thread and returns at once (for calls that run a modal loop).
+template <class F>
+void Later(F f) {
+  QMetaObject::invokeMethod(qApp, f, Qt::QueuedConnection);
+}
+
+bool WaitUntil(const std::function<bool()>& done, int ms = 5000) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+  while (Clock::now() < deadline) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  }
+  return done();
+}
+
+class X11ModalTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const std::vector<std::string> missing = test::X11Session::MissingTools();
+    if (!missing.empty()) {
+      skip_reason_ = "missing";
+      for (const std::string& tool : missing) skip_reason_ += " " + tool;
+      return;
+    }
+    session_ = new test::X11Session();
+    std::string error;
+    if (!session_->Start(error)) {
+      skip_reason_ = error;
+      return;
+    }
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    static int argc = 1;
+    static char name[] = "x11_modal_test";
+    static char* argv[] = {name, nullptr};
+    app_ = new QApplication(argc, argv);
+  }
+  static void TearDownTestSuite() {
+    delete app_;
+    app_ = nullptr;
+    delete session_;
+    session_ = nullptr;
+  }
+
+  void SetUp() override {
+    if (app_ == nullptr) GTEST_SKIP() << "no X display for this test: " << skip_reason_;
+    home_ = std::filesystem::temp_directory_path() /
+            ("quorvex-x11-test-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(home_);
+    std::filesystem::create_directories(home_ / "run");
+    ::chmod((home_ / "run").c_str(), 0700);
+    ::setenv("XDG_RUNTIME_DIR", (home_ / "run").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home_ / "data").c_str(), 1);
+    ::setenv("LANG", "en_US.UTF-8", 1);
+    ::unsetenv("LANGUAGE");
+    ::unsetenv("LC_ALL");
+    ::unsetenv("LC_MESSAGES");
+  }
+  void TearDown() override {
+    if (!home_.empty()) std::filesystem::remove_all(home_);
+  }
+
+  static StartupResult Start(const std::vector<std::string>& args) {
+    StartupOptions options;
+    options.arguments = args;
+    options.environment = Environment::FromProcess();
+    return RunStartup(options);
+  }
+
+  // Runs the program on the UI thread and `script` on a thread of its own; the program ends
+  // when the script returns (or on `--quit` from the script). Returns how long the run went on
+  // after the script finished.
+  Clock::duration RunWith(const std::vector<std::string>& args,
+                          const std::function<void(QuorvexApp&)>& script, bool end_after = true) {
+    const CommandLine line = [&] {
+      CommandLine l;
+      std::string error;
+      EXPECT_TRUE(ParseCommandLine(args, l, error)) << error;
+      return l;
+    }();
+    StartupResult startup = Start(line.arguments);
+    EXPECT_EQ(startup.outcome, StartupOutcome::kRun);
+    QuorvexApp app(line, startup);
+    std::string error;
+    EXPECT_TRUE(app.Create(error)) << error;
+    app_under_test_ = &app;
+    std::atomic<bool> ran{false};
+    std::atomic<Clock::rep> script_end{0};
+    std::thread driver([&] {
+      script(app);
+      script_end = Clock::now().time_since_epoch().count();
+      if (end_after && !ran) app.RequestEnd();
+    });
+    // A stuck run still ends, and fails: the end is asked for, and every modal window closed.
+    QTimer watchdog;
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+      if (watchdog.interval() > 1000) ADD_FAILURE() << "the run did not end by itself";
+      watchdog.setInterval(500);
+      app.RequestEnd();
+      if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+      if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+      for (DUI::MWindow* w : DUI::Manager::GetWindows())
+        if (w != &app.Window() && w->IsModalRunning()) w->EndModal(DUI::kIdCancel);
+    });
+    watchdog.start(end_after ? 90000 : 10000);
+    EXPECT_EQ(app.Run(), 0);
+    const Clock::time_point ended = Clock::now();
+    ran = true;
+    watchdog.stop();
+    driver.join();
+    app_under_test_ = nullptr;
+    return ended - Clock::time_point(Clock::duration(script_end.load()));
+  }
+
+  // ---- the main window, seen from the driver thread ----
+
+  QuorvexApp& App() { return *app_under_test_; }
+  DeviceMainDlg& Main() { return app_under_test_->Window(); }
+
+  // The X window of a toolkit window's widget and its position on the screen.
+  unsigned long XWindowOf(DUI::MWindow* window) {
+    return OnUi([&]() -> unsigned long {
+      DialogWidget* w = App().GetRenderer().WidgetFor(window);
+      return w != nullptr ? static_cast<unsigned long>(w->winId()) : 0;
+    });
+  }
+  // The screen point of a spot in a toolkit window's model coordinates, from where the X
+  // server has the window.
+  std::optional<std::pair<int, int>> ScreenPoint(DUI::MWindow* window, QRectF model_rect) {
+    const unsigned long xid = XWindowOf(window);
+    const auto at = test::WindowPosition(xid);
+    if (!at) return std::nullopt;
+    const QPoint local = OnUi([&] {
+      DialogWidget* w = App().GetRenderer().WidgetFor(window);
+      return w != nullptr ? w->ToWidget(model_rect).center().toPoint() : QPoint();
+    });
+    return std::make_pair(at->first + local.x(), at->second + local.y());
+  }
+  QRectF ControlRect(DUI::MWindow* window, int id) {
+    return OnUi([&] {
+      auto* d = dynamic_cast<DUI::MDialog*>(window);
+      DUI::MControl* c = d != nullptr ? d->GetControl(id) : nullptr;
+      return c != nullptr ? ToRectF(c->GetRect()) : QRectF();
+    });
+  }
+  QRectF ItemRect(DUI::MWindow* window, int id, int index) {
+    return OnUi([&] {
+      auto* d = dynamic_cast<DUI::MDialog*>(window);
+      DUI::MControl* c = d != nullptr ? d->GetControl(id) : nullptr;
+      if (c == nullptr) return QRectF();
+      const std::vector<QRectF> items = ItemRects(*c, 0);
+      return index < static_cast<int>(items.size()) ? items[index] : QRectF();
+    });
+  }
+  void ClickAt(DUI::MWindow* window, QRectF model_rect) {
+    const auto p = ScreenPoint(window, model_rect);
+    ASSERT_TRUE(p.has_value());
+    test::Click(p->first, p->second);
+  }
+  // A toolkit window other than the main one, by its title ("ProfileDlg", "MessageBox"), once
+  // the X server shows it where the program put it.
+  DUI::MWindow* FindShownWindow(const std::string& title) {
+    DUI::MWindow* window = FindWindow(title);
+    if (window == nullptr) return nullptr;
+    const auto [xid, at] = OnUi([&] {
+      DialogWidget* w = App().GetRenderer().WidgetFor(window);
+      return w != nullptr ? std::pair{static_cast<unsigned long>(w->winId()), w->pos()}
+                          : std::pair{0ul, QPoint()};
+    });
+    const auto x = xid != 0 ? test::WindowPosition(xid) : std::nullopt;
+    return x && x->first == at.x() && x->second == at.y() ? window : nullptr;
+  }
+  DUI::MWindow* FindWindow(const std::string& title) {
+    return OnUi([&]() -> DUI::MWindow* {
+      for (DUI::MWindow* w : DUI::Manager::GetWindows())
+        if (w->IsCreated() && w->IsVisible() && w->GetTitle() == title) return w;
+      return nullptr;
+    });
+  }
+  std::size_t ModalDepth() {
+    return OnUi([&] { return App().Host().Depth(); });
+  }
+  bool Online() {
+    return OnUi([&] { return App().HomeShowsMouseOnline(); });
+  }
+  // Online, with both windows mapped where the program and the X server agree they are, so
+  // that a click lands where it is aimed.
+  bool Ready() {
+    if (!WaitUntil([&] { return Online(); }, 15000)) return false;
+    return WaitUntil([&] {
+      for (QWidget* w : OnUi([&] {
+             return std::vector<QWidget*>{App().GetRenderer().WidgetFor(&Main()),
+                                          App().DeviceWindow()};
+           })) {
+        if (w == nullptr) return false;
+        const auto [visible, xid, at] = OnUi([&] {
+          return std::tuple{w->isVisible(), static_cast<unsigned long>(w->winId()),
+                            w->geometry().topLeft()};
+        });
+        const auto x = test::WindowPosition(xid);
+        if (!visible || !x || x->first != at.x() || x->second != at.y()) return false;
+      }
+      return true;
+    });
+  }
+  int TabId() {
+    return OnUi([&] { return Main().CurrentTabId(); });
+  }
+
+  // The check after every modal window: a real click on another tab shows its page.
+  void ExpectTabClickSwitchesPage(const std::string& after) {
+    ASSERT_TRUE(WaitUntil([&] { return ModalDepth() == 1; })) << after << ": still modal";
+    const int before = TabId();
+    const int index = before == 3 ? 1 : 2;  // tab ids count from 1, indexes from 0
+    ClickAt(&Main(), ItemRect(&Main(), ctl::kTabBar, index));
+    EXPECT_TRUE(WaitUntil([&] { return TabId() == index + 1; }, 3000))
+        << "after " << after << " a click on a tab did nothing (tab " << TabId() << ")";
+  }
+
+  void ClickProfileButton() { ClickAt(&Main(), ControlRect(&Main(), ctl::kProfileButton)); }
+
+  void ClickVirtualDeviceButton(const char* what) {
+    const auto p = OnUi([&] {
+      auto* b = App().DeviceWindow()->findChild<QPushButton*>(
+          VirtualDeviceWindow::ControlName(what, kStrixPro));
+      return b != nullptr ? b->mapToGlobal(b->rect().center()) : QPoint(-1, -1);
+    });
+    ASSERT_GE(p.x(), 0) << what;
+    test::Click(p.x(), p.y());
+  }
+
+  // ---- each kind of modal window, opened and closed as the user does ----
+
+  enum class Kind { kProfilePick, kProfileEscape, kMessageBox, kFileDialog, kMenu };
+
+  // Opens the modal window; true once it is up.
+  bool Open(Kind kind) {
+    switch (kind) {
+      case Kind::kProfilePick:
+      case Kind::kProfileEscape:
+        ClickProfileButton();
+        return WaitUntil([&] { return FindShownWindow("ProfileDlg") != nullptr; });
+      case Kind::kMessageBox:
+        // "Mouse not connected": the cable pulled in the virtual-device window, then the
+        // profile button.
+        ClickVirtualDeviceButton("cable");
+        if (!WaitUntil([&] {
+              return OnUi([&] {
+                return Main().ConnectionTitleId() == 50 && !Main().State().device_present();
+              });
+            })) {
+          ADD_FAILURE() << "the main window did not see the cable go";
+          return false;
+        }
+        ClickProfileButton();
+        return WaitUntil([&] { return FindShownWindow("MessageBox") != nullptr; });
+      case Kind::kFileDialog:
+        Later([this] {
+          DUI::FileDialogRequest request;
+          request.owner = &Main();
+          request.save = true;
+          request.title = "Export profile test";
+          request.filter_name = "Profile (*.xml)";
+          request.pattern = "*.xml";
+          DUI::Manager::Host().FileDialog(request);
+        });
+        return WaitUntil([&] {
+          std::string out;
+          return test::RunProgram(
+                     {"xdotool", "search", "--onlyvisible", "--name", "Export profile test"},
+                     &out) == 0 &&
+                 !out.empty();
+        });
+      case Kind::kMenu:
+        // The tray icon's right click opens its menu.
+        Later([this] { Main().PostMessage(kMsgTray, qv::TrayIcon::kId, kWmRButtonUp); });
+        return WaitUntil(
+            [&] { return OnUi([] { return QApplication::activePopupWidget() != nullptr; }); });
+    }
+    return false;
+  }
+
+  // Closes it with real input.
+  void Close(Kind kind) {
+    switch (kind) {
+      case Kind::kProfilePick: {
+        DUI::MWindow* popup = FindWindow("ProfileDlg");
+        ASSERT_NE(popup, nullptr);
+        ClickAt(popup, ItemRect(popup, ProfileDlg::kListId, 1));
+        EXPECT_TRUE(WaitUntil([&] { return FindWindow("ProfileDlg") == nullptr; }));
+        break;
+      }
+      case Kind::kProfileEscape:
+      case Kind::kFileDialog:
+      case Kind::kMenu:
+        test::PressKey("Escape");
+        break;
+      case Kind::kMessageBox: {
+        DUI::MWindow* box = FindWindow("MessageBox");
+        ASSERT_NE(box, nullptr);
+        ClickAt(box, ControlRect(box, 33));  // OK
+        ASSERT_TRUE(WaitUntil([&] { return FindWindow("MessageBox") == nullptr; }));
+        // The cable back in: the pages return.
+        ClickVirtualDeviceButton("cable");
+        ASSERT_TRUE(Ready());
+        break;
+      }
+    }
+  }
+
+  static const char* Name(Kind kind) {
+    switch (kind) {
+      case Kind::kProfilePick:
+        return "a profile picked in the profile popup";
+      case Kind::kProfileEscape:
+        return "the profile popup closed with Escape";
+      case Kind::kMessageBox:
+        return "OK in the message box";
+      case Kind::kFileDialog:
+        return "the file dialog cancelled";
+      case Kind::kMenu:
+        return "the menu dismissed";
+    }
+    return "";
+  }
+
+  static test::X11Session* session_;
+  static QApplication* app_;
+  static std::string skip_reason_;
+  std::filesystem::path home_;
+  QuorvexApp* app_under_test_ = nullptr;
+};
+
+test::X11Session* X11ModalTest::session_ = nullptr;
+QApplication* X11ModalTest::app_ = nullptr;
+std::string X11ModalTest::skip_reason_;
+
+TEST_F(X11ModalTest, EveryKindOfModalWindowGivesTheMainWindowBackItsClicks) {
+  RunWith({"--simulate=120:wired"}, [&](QuorvexApp&) {
+    ASSERT_TRUE(Ready());
+    ExpectTabClickSwitchesPage("start");
+    for (Kind kind : {Kind::kProfilePick, Kind::kProfileEscape, Kind::kMessageBox,
+                      Kind::kFileDialog, Kind::kMenu, Kind::kProfilePick}) {
+      SCOPED_TRACE(Name(kind));
+      ASSERT_TRUE(Open(kind));
+      Close(kind);
+      ExpectTabClickSwitchesPage(Name(kind));
+    }
+    // The virtual-device window takes its clicks too.
+    const int stage = App().Mouse()->Memory(kStrixPro)->dpi.index;
+    ClickVirtualDeviceButton("dpi");
+    EXPECT_TRUE(WaitUntil([&] { return App().Mouse()->Memory(kStrixPro)->dpi.index != stage; }));
+  });
+}
+
+TEST_F(X11ModalTest, QuitFromASecondStartEndsTheProgramWhileAModalWindowIsOpen) {
+  for (Kind kind : {Kind::kProfilePick, Kind::kMessageBox, Kind::kFileDialog, Kind::kMenu}) {
+    SCOPED_TRACE(Name(kind));
+    StartupOutcome quit = StartupOutcome::kRun;
+    const Clock::duration after = RunWith(
+        {"--simulate=120:wired"},
+        [&](QuorvexApp&) {
+          ASSERT_TRUE(Ready());
+          ASSERT_TRUE(Open(kind));
+          quit = Start({"--quit"}).outcome;
+        },
+        false);
+    EXPECT_EQ(quit, StartupOutcome::kOtherQuit);
+    EXPECT_LT(after, std::chrono::seconds(5)) << "the run went on with the modal window open";
+  }
+}
+
+TEST_F(X11ModalTest, ProfilePopupOpensAtTheButtonAfterTheWindowManagerMovedTheWindow) {
+  RunWith({"--simulate=120:wired"}, [&](QuorvexApp&) {
+    ASSERT_TRUE(Ready());
+    const unsigned long main = XWindowOf(&Main());
+    const auto before = test::WindowPosition(main);
+    ASSERT_TRUE(before.has_value());
+    // Moved by the window manager, not by the program's own title bar.
+    for (const auto& [dx, dy] : {std::pair{220, -90}, std::pair{60, 120}}) {
+      SCOPED_TRACE(std::to_string(dx) + "," + std::to_string(dy));
+      test::MoveWindow(main, before->first + dx, before->second + dy);
+      // Until the program has heard of the move too: a click is no faster than that.
+      ASSERT_TRUE(WaitUntil([&] {
+        const auto at = test::WindowPosition(main);
+        const QPoint seen = OnUi([&] { return App().GetRenderer().WidgetFor(&Main())->pos(); });
+        return at && at->first == before->first + dx && at->second == before->second + dy &&
+               seen == QPoint(at->first, at->second);
+      }));
+      const QRectF button = ControlRect(&Main(), ctl::kProfileButton);
+      const auto button_at = ScreenPoint(&Main(), QRectF(button.topLeft(), QSizeF(1, 1)));
+      ASSERT_TRUE(button_at.has_value());
+      ClickProfileButton();
+      DUI::MWindow* popup = nullptr;
+      ASSERT_TRUE(WaitUntil([&] { return (popup = FindWindow("ProfileDlg")) != nullptr; }));
+      std::optional<std::pair<int, int>> popup_at;
+      const int popup_height = ProfileDlg::kHeight;
+      // Its left edge on the button's, its bottom 5 pixels above the button.
+      EXPECT_TRUE(WaitUntil(
+          [&] {
+            popup_at = test::WindowPosition(XWindowOf(popup));
+            return popup_at && std::abs(popup_at->first - button_at->first) <= 2 &&
+                   std::abs(popup_at->second + popup_height + 5 - button_at->second) <= 2;
+          },
+          3000))
+          << "popup at " << (popup_at ? popup_at->first : -1) << ","
+          << (popup_at ? popup_at->second : -1) << ", button at " << button_at->first << ","
+          << button_at->second;
+      test::PressKey("Escape");
+      ASSERT_TRUE(WaitUntil([&] { return FindWindow("ProfileDlg") == nullptr; }));
+    }
+  });
+}
+
+}  // namespace
+}  // namespace qv::gui
