@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "catalog/catalogue.h"
+#include "cli/light_commands.h"
 #include "cli/session.h"
 #include "cli/settings_commands.h"
 #include "core/dpi_scale.h"
@@ -255,6 +256,7 @@ commands:
   dpi show | stage N VALUE | count COUNT | current N | colour N #RRGGBB
   rate show | set HZ
   lod 1|2, sensor MASK, response MS, sleep MINUTES, wake on|off, lightsoff on|off
+  light show | mode NAME|N | brightness 0..4 | speed 0..15 | colour [SLOT] #RRGGBB | reset
   sync                 read every setting back from the mouse into the store
   settings             every stored configuration value of the current profile
   help [COMMAND]       this help, or the help of one command
@@ -328,6 +330,7 @@ std::string CommandHelp(const std::string& command) {
   if (command == "help")
     return "usage: quorvexctl help [COMMAND]\n\n"
            "The help of quorvexctl, or of one command (as quorvexctl COMMAND --help).\n";
+  if (IsLightCommand(command)) return LightCommandHelp();
   return SettingsCommandHelp(command);
 }
 
@@ -395,9 +398,12 @@ int RunCommand(const GlobalOptions& options, const std::string& program_folder, 
   }
 
   const bool settings = IsSettingsCommand(command);
+  const bool light = IsLightCommand(command);
   bool porcelain = false;
   std::optional<double> seconds;
-  if (settings) {
+  if (light) {
+    if (const int usage = CheckLightUsage(args, err)) return usage;
+  } else if (settings) {
     if (const int usage = CheckSettingsUsage(command, args, err)) return usage;
   } else if (command == "watch") {
     if (!ParseSeconds(args, seconds, err)) return kExitUsage;
@@ -430,7 +436,9 @@ int RunCommand(const GlobalOptions& options, const std::string& program_folder, 
   session.SetEnvironment(std::move(environment));
   if (!session.Open(program_folder)) return session.open_failure();
   int status = kExitOk;
-  if (settings)
+  if (light)
+    status = RunLightCommand(session, args, out, err);
+  else if (settings)
     status = RunSettingsCommand(session, command, args, out, err);
   else if (command == "list")
     status = List(session, porcelain, out, err);

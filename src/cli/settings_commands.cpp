@@ -9,6 +9,7 @@
 
 #include "cli/session.h"
 #include "core/dpi_scale.h"
+#include "lighting/light_jobs.h"
 #include "performance/performance_commands.h"
 #include "performance/performance_rules.h"
 #include "platform/number_text.h"
@@ -138,7 +139,11 @@ class Runner {
       case kTaskReportRate: return performance::SendReportRate(ctx_, ctx_.profile());
       case kTaskLiftOffSensor: return performance::SendLiftOffAndSensor(ctx_, ctx_.profile());
       case kTaskPower: return performance::SendPowerOptions(ctx_, ctx_.profile());
-      case task::kProfileSwitch: return performance::SendAllPerformance(ctx_, ctx_.profile());
+      case task::kProfileSwitch: {
+        // The light goes before the performance settings, as on the worker.
+        const bool light = lighting::SendProfileLight(ctx_, ctx_.profile());
+        return performance::SendAllPerformance(ctx_, ctx_.profile()) && light;
+      }
       default: return true;
     }
   }

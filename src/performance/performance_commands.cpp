@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/command_failure.h"
 #include "core/model_selection.h"
 #include "device/device_manager.h"
 #include "store/config_store.h"
@@ -112,13 +113,6 @@ bool ResetDpiStages(DeviceContext& context, std::int32_t profile) {
   return defaults && ok;
 }
 
-void OnCommandFailure(DeviceContext& context) {
-  if (context.devices.CurrentConnection() != 1) return;
-  context.events.CommandFailed();
-  if (!context.state.pages_shown()) {
-    context.state.set_pages_shown(true);
-    context.events.SetConnected(true);
-  }
-}
+void OnCommandFailure(DeviceContext& context) { HandleCommandFailure(context); }
 
 }  // namespace qv::performance

@@ -47,9 +47,7 @@ bool SendAllPerformance(DeviceContext& context, std::int32_t profile);
 // are sent in every case, so the mouse follows whatever the store holds.
 bool ResetDpiStages(DeviceContext& context, std::int32_t profile);
 
-// A command got no valid answer. On a wired connection nothing happens. Through the receiver
-// the mouse evidently answered before, so the device pages are shown (the page sink is told)
-// if they were not; the window adds its own display changes (device list, transient windows).
+// A command got no valid answer: the handling every device job shares (core/command_failure.h).
 void OnCommandFailure(DeviceContext& context);
 
 }  // namespace qv::performance

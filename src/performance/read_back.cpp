@@ -5,6 +5,7 @@
 
 #include "core/dpi_scale.h"
 #include "device/device_manager.h"
+#include "lighting/light_jobs.h"
 #include "performance/performance_commands.h"
 #include "performance/performance_rules.h"
 #include "protocol/report_frame.h"
@@ -151,17 +152,7 @@ void StoreDpiColours(DeviceContext& context, std::span<const std::uint8_t> answe
 }
 
 void StoreLightState(DeviceContext& context, std::span<const std::uint8_t> answer) {
-  constexpr int kLightModes = 6;  // 0 (off) to 5
-  const protocol::LightEffect light = protocol::ParseLightEffect(answer);
-  if (light.mode >= kLightModes) return;
-  const std::int32_t profile = context.profile();
-  context.state.set_light_mode(light.mode);
-  context.store.SetActiveLightMode(profile, light.mode);
-  LightSetting setting;
-  if (!context.store.ReadLightSetting(profile, light.mode, setting)) return;
-  setting.brightness = light.brightness;
-  setting.speed = light.speed;
-  context.store.UpdateLightSetting(profile, light.mode, setting);
+  lighting::StoreLightState(context, context.profile(), answer);
 }
 
 void StoreSensorOptions(DeviceContext& context, std::span<const std::uint8_t> answer) {

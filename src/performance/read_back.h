@@ -82,8 +82,7 @@ void ApplyDeviceInfo(DeviceContext& context, const protocol::DeviceInfo& info, b
 void StoreReportRate(DeviceContext& context, std::span<const std::uint8_t> answer);
 void StoreDpiStages(DeviceContext& context, std::span<const std::uint8_t> answer);
 void StoreDpiColours(DeviceContext& context, std::span<const std::uint8_t> answer);
-// Light mode 0 to 5 becomes the current and active mode; brightness and speed go into its light
-// record when the profile has one.
+// The light state, as lighting::StoreLightState stores it for the current profile.
 void StoreLightState(DeviceContext& context, std::span<const std::uint8_t> answer);
 void StoreSensorOptions(DeviceContext& context, std::span<const std::uint8_t> answer);
 void StorePowerOptions(DeviceContext& context, std::span<const std::uint8_t> answer);

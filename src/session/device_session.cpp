@@ -5,6 +5,7 @@
 
 #include "core/model_selection.h"
 #include "device/device_filter.h"
+#include "lighting/light_jobs.h"
 #include "performance/performance_commands.h"
 #include "platform/app_context.h"
 #include "profiles/profile_manager.h"
@@ -200,8 +201,15 @@ void DeviceSession::RunTask(DeviceTask code) {
       break;
     case task::kProfileSwitch:
       ReloadViews();
-      RunByRunners(code);  // key functions and light go first
+      RunByRunners(code);  // key functions first
+      lighting::SendProfileLight(context_, profile);
       performance::SendAllPerformance(context_, profile);
+      break;
+    case task::kLight:
+      lighting::SendLight(context_, profile);
+      break;
+    case task::kLightControl:
+      lighting::LightControl(context_, profile);
       break;
     case task::kDpiValues:
       performance::SendDpiStages(context_, profile);

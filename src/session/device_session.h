@@ -45,9 +45,9 @@ struct SessionTimings {
   std::chrono::milliseconds stop_wait{1000};
 };
 
-// Jobs of task codes the session does not run itself (keys, light, update, factory reset): the
+// Jobs of task codes the session does not run itself (keys, update, factory reset): the
 // pages of the window register them. Runs on the worker; false when the code is not the
-// runner's. For the profile switch (5) it is asked first, for the key and light part.
+// runner's. For the profile switch (5) it is asked first, for the key part.
 class TaskRunner {
  public:
   virtual ~TaskRunner() = default;

@@ -474,6 +474,20 @@ std::int32_t ConfigStore::InsertLightSetting(const LightSetting& l) {
   return InsertedId(st.Step(), db_);
 }
 
+int ConfigStore::InsertLightSettingsIfNone(std::int32_t profile,
+                                           const std::vector<LightSetting>& rows) {
+  std::lock_guard lock(mutex_);
+  // Nested in a caller's transaction, that one covers the rows; "END" here would cut it short.
+  std::optional<SQLiteAutoTransaction> transaction;
+  if (db_.IsOpen() && !db_.InTransaction()) transaction.emplace(&db_);
+  if (!db_.IsOpen() || CountLightSettings(profile) != 0) return 0;
+  int stored = 0;
+  for (const LightSetting& row : rows) {
+    if (InsertLightSetting(row) > 0) ++stored;
+  }
+  return stored;
+}
+
 bool ConfigStore::UpdateLightSetting(std::int32_t /*profile*/, std::int32_t mode,
                                      const LightSetting& l) {
   // The row is chosen by the record's own profile; the profile argument is kept for callers

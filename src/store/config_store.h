@@ -101,6 +101,10 @@ class ConfigStore {
   int CountLightSettings(std::int32_t profile);
   // The new light_id; 0 on failure.
   std::int32_t InsertLightSetting(const LightSetting& setting);
+  // Inserts the rows, in order, only when the profile has no light row yet. The count and the
+  // inserts run in one transaction under the lock, so two threads loading the same profile
+  // cannot both find it empty and give a mode two rows. Returns the number of rows inserted.
+  int InsertLightSettingsIfNone(std::int32_t profile, const std::vector<LightSetting>& rows);
   // Writes brightness … reserved of setting to the row of (setting.profile, mode).
   bool UpdateLightSetting(std::int32_t profile, std::int32_t mode, const LightSetting& setting);
   // Status 0 for every row of the profile, then 1 for the row of mode; the success of the

@@ -218,7 +218,7 @@ TEST(CliUsage, BadInputIsAUsageErrorWithOneLine) {
 TEST(CliUsage, HelpForEveryCommandBothWays) {
   for (const char* command :
        {"list", "info", "watch", "profile", "dpi", "rate", "lod", "sensor", "response", "sleep",
-        "wake", "lightsoff", "sync", "settings", "help"}) {
+        "wake", "lightsoff", "light", "sync", "settings", "help"}) {
     const CliRun flag = RunCli({command, "--help"});
     EXPECT_EQ(flag.status, kExitOk) << command;
     EXPECT_NE(flag.out.find(std::string("quorvexctl ")), std::string::npos) << command;
@@ -521,6 +521,163 @@ TEST_F(CliSettings, SimulationNeverWritesIntoTheUsersFolders) {
   ASSERT_EQ(Cli({"profile", "rename", "2", "Kept"}).status, kExitOk);
   EXPECT_TRUE(UserFoldersUntouched());
   EXPECT_NE(Cli({"profile", "list"}).out.find("  2  Kept\n"), std::string::npos);
+}
+
+// The virtual mouse's light as its memory file keeps it: "light MODE BRIGHTNESS SPEED C1 .. C7".
+class CliLight : public CliSettings {
+ protected:
+  std::string MouseLight() const {
+    std::ifstream in(state_);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("light ", 0) == 0) return line;
+    return "";
+  }
+};
+
+TEST_F(CliLight, EachChangeIsStoredSentAndSaid) {
+  const struct {
+    std::vector<const char*> args;
+    const char* out;
+    const char* mouse;  // start of the mouse's light line afterwards
+  } steps[] = {
+      {{"light", "mode", "steady"}, "light mode: steady\n", "light 3 4 2 255 "},
+      {{"light", "brightness", "1"}, "brightness: 1 (25 %)\n", "light 3 1 2 255 "},
+      {{"light", "colour", "#00FF80"}, "colour: #00FF80\n", "light 3 1 2 8453888 65280 "},
+      {{"light", "mode", "2"}, "light mode: breathing\n", "light 2 4 2 255 65280 16711680 "},
+      {{"light", "color", "4", "#123456"},
+       "colour 4: #123456\n",
+       "light 2 4 2 255 65280 16711680 5649426 65535 "},
+      {{"light", "speed", "12"}, "speed: 12\n", "light 2 4 12 "},
+      {{"light", "mode", "OFF"}, "light mode: off\n", "light 0 4 2 "},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(std::string(step.args[1]) + " " + step.args[2]);
+    const CliRun run = Cli(step.args);
+    ASSERT_EQ(run.status, kExitOk) << run.err;
+    EXPECT_EQ(run.out, step.out);
+    EXPECT_EQ(MouseLight().rfind(step.mouse, 0), 0u) << MouseLight();
+  }
+  const CliRun show = Cli({"light", "show"});
+  EXPECT_NE(show.out.find("\n  2  breathing   brightness 4 (100 %)  speed 12  colours #FF0000 "
+                          "#00FF00 #0000FF #123456 #FFFF00 #FF00FF #FFFFFF\n"),
+            std::string::npos)
+      << show.out;
+  EXPECT_NE(show.out.find("\n  3  steady      brightness 1 (25 %)  colour #00FF80\n"),
+            std::string::npos)
+      << show.out;
+  EXPECT_NE(show.out.find("\n* 6  off\n"), std::string::npos) << show.out;
+  EXPECT_TRUE(UserFoldersUntouched());
+}
+
+TEST_F(CliLight, TheMousesOwnModeIsShownOnTheFirstRun) {
+  // A fresh profile gets its rows before the read-back, so the mode the mouse is in shows.
+  const CliRun show = Cli({"light", "show"});
+  ASSERT_EQ(show.status, kExitOk) << show.err;
+  EXPECT_NE(show.out.find("\n* 4  neon "), std::string::npos) << show.out;
+  // The Lance offers no neon: its lights stay with the first mode rather than with none.
+  const CliRun lance = Cli({"light", "show"}, "--simulate=111:wired");
+  ASSERT_EQ(lance.status, kExitOk) << lance.err;
+  EXPECT_EQ(lance.out.rfind("* 1  flowing ", 0), 0u) << lance.out;
+}
+
+TEST_F(CliLight, OutOfRangeOrUnusedIsRefusedAndChangesNothing) {
+  ASSERT_EQ(Cli({"light", "mode", "breathing"}).status, kExitOk);
+  const std::string before = MouseLight();
+  const struct {
+    std::vector<const char*> args;
+    const char* said;
+  } bad[] = {
+      {{"light", "brightness", "5"}, "0 to 4"},
+      {{"light", "brightness", "-1"}, "0 to 4"},
+      {{"light", "brightness", "1.5"}, "0 to 4"},
+      {{"light", "speed", "16"}, "0 to 15"},
+      {{"light", "mode", "0"}, "1 to 6 or one of flowing, breathing, steady, neon, wave, off"},
+      {{"light", "mode", "7"}, "1 to 6"},
+      {{"light", "mode", "disco"}, "1 to 6"},
+      {{"light", "colour", "8", "#123456"}, "1 to 7"},
+      {{"light", "colour", "0", "#123456"}, "1 to 7"},
+      {{"light", "colour", "#12345"}, "#RRGGBB"},
+      {{"light", "colour", "1", "2", "#123456"}, "light colour [SLOT] #RRGGBB"},
+      {{"light", "brightness"}, "light brightness 0..4"},
+      {{"light", "dim"}, "light --help"},
+      {{"light"}, "light --help"},
+  };
+  for (const auto& c : bad) {
+    std::string joined;
+    for (const char* a : c.args) joined += std::string(a) + ' ';
+    const CliRun run = Cli(c.args);
+    EXPECT_EQ(run.status, kExitUsage) << joined;
+    EXPECT_EQ(Lines(run.err).size(), 1u) << joined << run.err;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << joined << run.err;
+    EXPECT_TRUE(run.out.empty()) << joined << run.out;
+  }
+  EXPECT_EQ(MouseLight(), before);
+
+  // What the current mode does not use is refused too.
+  ASSERT_EQ(Cli({"light", "mode", "neon"}).status, kExitOk);
+  ASSERT_EQ(Cli({"light", "mode", "steady"}).status, kExitOk);
+  const CliRun slot = Cli({"light", "colour", "2", "#123456"});
+  EXPECT_EQ(slot.status, kExitUsage);
+  EXPECT_NE(slot.err.find("steady must be 1, not \"2\""), std::string::npos) << slot.err;
+  ASSERT_EQ(Cli({"light", "mode", "neon"}).status, kExitOk);
+  const CliRun colour = Cli({"light", "colour", "#123456"});
+  EXPECT_EQ(colour.status, kExitUsage);
+  EXPECT_NE(colour.err.find("neon has no colour"), std::string::npos) << colour.err;
+  // Modes the model does not offer are not in its list.
+  const CliRun lance = Cli({"light", "mode", "neon"}, "--simulate=111:wired");
+  EXPECT_EQ(lance.status, kExitUsage);
+  EXPECT_NE(lance.err.find("1 to 4 or one of flowing, breathing, steady, off"), std::string::npos)
+      << lance.err;
+}
+
+TEST_F(CliLight, ModelWithoutLightsSaysSoOnOneLine) {
+  for (auto args : {std::vector<const char*>{"light", "show"},
+                    std::vector<const char*>{"light", "brightness", "2"}}) {
+    const CliRun run = Cli(args, "--simulate=125:wired");
+    EXPECT_EQ(run.status, kExitNoDevice);
+    EXPECT_EQ(run.err, "quorvexctl: Quorvex Shade has no lights\n");
+    EXPECT_TRUE(run.out.empty());
+  }
+}
+
+TEST_F(CliLight, ProfileSwitchSendsTheLightOfTheNewProfile) {
+  ASSERT_EQ(Cli({"light", "mode", "steady"}).status, kExitOk);
+  ASSERT_EQ(Cli({"profile", "switch", "2"}).status, kExitOk);
+  EXPECT_EQ(MouseLight().rfind("light 1 ", 0), 0u) << MouseLight();  // profile 2: flowing
+  ASSERT_EQ(Cli({"profile", "switch", "1"}).status, kExitOk);
+  EXPECT_EQ(MouseLight().rfind("light 3 ", 0), 0u) << MouseLight();
+}
+
+TEST_F(CliLight, ResetRestoresTheDefaultsAndTakesTheMousesNewMode) {
+  ASSERT_EQ(Cli({"light", "brightness", "0"}).status, kExitOk);  // neon, from the mouse
+  ASSERT_EQ(Cli({"light", "mode", "steady"}).status, kExitOk);
+  // The virtual mouse answers the light control by going on to its next effect.
+  const CliRun reset = Cli({"light", "reset"});
+  ASSERT_EQ(reset.status, kExitOk) << reset.err;
+  EXPECT_EQ(reset.out, "lighting reset; light mode: neon\n");
+  const CliRun show = Cli({"light", "show"});
+  EXPECT_NE(show.out.find("\n* 4  neon        brightness 4 (100 %)  speed 2\n"), std::string::npos)
+      << show.out;
+}
+
+// The bytes on the wire, as the HID trace shows them (the trace goes to the real standard
+// error, so this runs the program itself).
+TEST(CliLightTrace, BrightnessGoesOutInTheLightReport) {
+  const std::string exe = ProgramFolder() + "quorvexctl";
+  const std::string cmd =
+      exe + " --simulate=120:wired --hid-trace light brightness 3 2>&1 >/dev/null";
+  std::FILE* pipe = popen(cmd.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string text;
+  char buf[4096];
+  while (std::size_t n = std::fread(buf, 1, sizeof buf, pipe)) text.append(buf, n);
+  EXPECT_EQ(pclose(pipe), 0);
+  // The mouse comes up in neon (mode 4): length 2, mode 4, brightness 3, speed 2; 65 bytes.
+  std::string sent;
+  for (const auto& line : Lines(text))
+    if (line.rfind("W 00 05 ", 0) == 0) sent = line;
+  EXPECT_EQ(sent.rfind("W 00 05 00 01 02 04 32 00 ", 0), 0u) << text;
+  EXPECT_EQ(sent.size(), 1 + 3 * 65u) << sent;
 }
 
 TEST_F(CliSettings, AFolderBesideTheStateFileThatIsNotOursIsRefused) {
