@@ -16,6 +16,8 @@
 namespace qv {
 namespace {
 
+using namespace std::string_literals;
+
 std::string ProgramFolder() { return std::filesystem::current_path().string() + "/"; }
 
 std::string ReadAll(const std::string& path) {
@@ -167,11 +169,11 @@ TEST(DeviceDescription, BrokenFilesGiveAnEmptyDescription) {
   ASSERT_FALSE(shipped.empty());
   const std::string texts[] = {
       "",
-      shipped.substr(0, shipped.size() / 2),            // cut in the middle of the key list
+      shipped.substr(0, shipped.size() / 2),             // cut in the middle of the key list
       shipped.substr(0, shipped.find("</mouse_info>")),  // cut before the closing tags
       "<config><mouse_key><key name=\"1\"/></mouse_key></config>",  // another root
-      std::string("\x00\x01\xff\xfe garbage <<<", 18),
-      "<mouse><image_file mouse_img=\"a.png\"></mouse>",  // unclosed child
+      "\x00\x01\xff\xfe garbage <<<"s,                              // binary, from a NUL on
+      "<mouse><image_file mouse_img=\"a.png\"></mouse>",            // unclosed child
   };
   for (const std::string& text : texts) {
     const DeviceDescription d = ParseDeviceDescription(text);
