@@ -13,7 +13,12 @@
 
 namespace qv::gui {
 
-Renderer::Renderer(QObject* parent) : QObject(parent) {}
+Renderer::Renderer(QObject* parent) : QObject(parent) {
+  // Connected once, here on the UI thread, rather than a functor posted per request: a worker's
+  // request then hands the UI thread nothing of ours but the model's locked queue, an order the
+  // thread checker can follow (it cannot see into Qt's event queue).
+  connect(this, &Renderer::PumpRequested, this, &Renderer::PumpNow, Qt::QueuedConnection);
+}
 
 Renderer::~Renderer() {
   Stop();
@@ -125,13 +130,7 @@ void Renderer::OnQueued() {
   // Any thread: one pump scheduled at a time; the pump clears the flag before draining, so a
   // change queued during the drain schedules the next one.
   if (pump_scheduled_.exchange(true)) return;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        pump_scheduled_ = false;
-        DUI::Manager::Pump();
-      },
-      Qt::QueuedConnection);
+  emit PumpRequested();
 }
 
 void Renderer::Apply(const DUI::Change& change) {

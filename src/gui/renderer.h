@@ -52,6 +52,10 @@ class Renderer : public QObject, public DUI::ChangeObserver {
   void Apply(const DUI::Change& change) override;
   void OnWindowGone(DUI::MWindow* window) override;
 
+ signals:
+  // OnQueued's request, from any thread; runs PumpNow on the UI thread.
+  void PumpRequested();
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -5,7 +5,9 @@
 #include <QTest>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "gui/dialog_widget.h"
@@ -92,6 +94,28 @@ TEST_F(RendererTest, WorkerChangesReachTheWidgets) {
   EXPECT_TRUE(WaitFor([&] { return !sleep->isVisible(); }));
   std::thread([&] { gallery_->ShowWindow(DUI::kSwHide); }).join();
   EXPECT_TRUE(WaitFor([&] { return !Widget()->isVisible(); }));
+}
+
+// The worker goes on changing the model while the UI thread applies what it queued: nothing is
+// read outside the model's lock, and the last change is the one shown.
+TEST_F(RendererTest, UiThreadAppliesWhileTheWorkerChanges) {
+  gallery_->ShowPage(2);
+  QLineEdit* sleep = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    sleep = Widget()->EditorOf(G::kSleepEdit);
+    return sleep != nullptr && sleep->isVisible();
+  }));
+  renderer_->PumpNow();  // nothing pending: the worker asks for the pumps itself
+  std::atomic<bool> shown{false};
+  std::thread worker([&] {
+    auto* edit = gallery_->GetControlAs<DUI::MEdit>(G::kSleepEdit);
+    for (int i = 1; i <= 200; ++i) edit->SetTitle(std::to_string(i));
+    // Still running while the UI thread applies: only the queue orders the two threads.
+    while (!shown.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  EXPECT_TRUE(WaitFor([&] { return sleep->text() == "200"; }, 10000));
+  shown = true;
+  worker.join();
 }
 
 TEST_F(RendererTest, ClicksBecomeNotifications) {
