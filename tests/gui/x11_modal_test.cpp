@@ -14,9 +14,12 @@
 #include <QWidget>
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -38,25 +41,48 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr std::int32_t kStrixPro = 120;  // cable and receiver
 
-// Runs `f` on the UI thread and waits for it; the UI thread answers from any of its loops,
-// nested modal ones included.
-template <class F>
-auto OnUi(F f) -> decltype(f()) {
-  using R = decltype(f());
-  if constexpr (std::is_void_v<R>) {
-    QMetaObject::invokeMethod(qApp, f, Qt::BlockingQueuedConnection);
-  } else {
-    R result{};
-    QMetaObject::invokeMethod(
-        qApp, [&] { result = f(); }, Qt::BlockingQueuedConnection);
-    return result;
+// Work the driver thread hands to the UI thread. A timer of the UI thread takes it (timers fire
+// in every loop, nested modal ones included). The hand-over is a std::mutex and a promise, which
+// the thread checker sees; a queued call into Qt would be ordered by Qt's own locks, which it
+// does not.
+std::mutex g_ui_mutex;
+std::deque<std::function<void()>> g_ui_work;
+
+void RunUiWork() {
+  for (;;) {
+    std::function<void()> work;
+    {
+      std::lock_guard lock(g_ui_mutex);
+      if (g_ui_work.empty()) return;
+      work = std::move(g_ui_work.front());
+      g_ui_work.pop_front();
+    }
+    work();
   }
 }
 
 // Starts `f` on the UI thread and returns at once (for calls that run a modal loop).
 template <class F>
 void Later(F f) {
-  QMetaObject::invokeMethod(qApp, f, Qt::QueuedConnection);
+  std::lock_guard lock(g_ui_mutex);
+  g_ui_work.emplace_back(std::move(f));
+}
+
+// Runs `f` on the UI thread and waits for its result.
+template <class F>
+auto OnUi(F f) -> decltype(f()) {
+  using R = decltype(f());
+  std::promise<R> done;
+  std::future<R> result = done.get_future();
+  Later([&] {
+    if constexpr (std::is_void_v<R>) {
+      f();
+      done.set_value();
+    } else {
+      done.set_value(f());
+    }
+  });
+  return result.get();
 }
 
 bool WaitUntil(const std::function<bool()>& done, int ms = 5000) {
@@ -142,10 +168,12 @@ class X11ModalTest : public ::testing::Test {
     app_under_test_ = &app;
     std::atomic<bool> ran{false};
     std::atomic<Clock::rep> script_end{0};
+    std::atomic<bool> driver_done{false};
     std::thread driver([&] {
       script(app);
       script_end = Clock::now().time_since_epoch().count();
       if (end_after && !ran) app.RequestEnd();
+      driver_done = true;
     });
     // A stuck run still ends, and fails: the end is asked for, and every modal window closed.
     QTimer watchdog;
@@ -159,11 +187,21 @@ class X11ModalTest : public ::testing::Test {
         if (w != &app.Window() && w->IsModalRunning()) w->EndModal(DUI::kIdCancel);
     });
     watchdog.start(end_after ? 90000 : 10000);
+    QTimer ui_work;
+    QObject::connect(&ui_work, &QTimer::timeout, [] { RunUiWork(); });
+    ui_work.start(5);
     EXPECT_EQ(app.Run(), 0);
+    ui_work.stop();
     const Clock::time_point ended = Clock::now();
     ran = true;
     watchdog.stop();
+    // The script may still ask the UI thread something after the run ended.
+    while (!driver_done) {
+      RunUiWork();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     driver.join();
+    RunUiWork();
     app_under_test_ = nullptr;
     return ended - Clock::time_point(Clock::duration(script_end.load()));
   }
