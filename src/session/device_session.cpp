@@ -135,11 +135,6 @@ void DeviceSession::AddTaskRunner(TaskRunner& runner) {
   runners_.push_back(&runner);
 }
 
-void DeviceSession::RemoveTaskRunner(TaskRunner& runner) {
-  std::lock_guard lock(runners_mutex_);
-  runners_.erase(std::remove(runners_.begin(), runners_.end(), &runner), runners_.end());
-}
-
 bool DeviceSession::RunByRunners(DeviceTask code) {
   std::vector<TaskRunner*> runners;
   {

@@ -106,7 +106,6 @@ class DeviceSession {
   // Worker wake-ups so far (idle benchmark).
   std::uint64_t Wakeups() const { return wakeups_.load(); }
   void AddTaskRunner(TaskRunner& runner);
-  void RemoveTaskRunner(TaskRunner& runner);
 
   // ---- jobs: on the worker, or directly where there is none (quorvexctl) ----------------
   // One step of the worker: a task, else a look for the mouse's reports, else a wait.
@@ -145,7 +144,6 @@ class DeviceSession {
   DeviceManager& Manager() { return *manager_; }
   ConfigStore& Store() { return *store_; }
   performance::SynchronisedTypes& SynchronisedModels() { return synced_; }
-  const SessionTimings& Timings() const { return options_.timings; }
 
  private:
   void TakeSnapshot();

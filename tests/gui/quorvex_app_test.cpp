@@ -235,19 +235,7 @@ class QuorvexAppTest : public ::testing::Test {
  protected:
   void SetUp() override {
     App();
-    home_ = std::filesystem::temp_directory_path() /
-            ("quorvex-app-test-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(home_);
-    std::filesystem::create_directories(home_ / "run");
-    ::chmod((home_ / "run").c_str(), 0700);
-    ::setenv("XDG_RUNTIME_DIR", (home_ / "run").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (home_ / "data").c_str(), 1);
-    ::setenv("LANG", "en_US.UTF-8", 1);
-    ::unsetenv("LANGUAGE");
-    ::unsetenv("LC_ALL");
-    ::unsetenv("LC_MESSAGES");
+    home_ = test::MakeTestUser("quorvex-app-test");
   }
   void TearDown() override { std::filesystem::remove_all(home_); }
 

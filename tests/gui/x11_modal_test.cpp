@@ -30,6 +30,7 @@
 #include "core/app_codes.h"
 #include "gui/app_main/command_line.h"
 #include "gui/app_main/quorvex_app.h"
+#include "gui_support.h"
 #include "gui/control_painter.h"
 #include "gui/dialog_widget.h"
 #include "pages/profiles/profile_dlg.h"
@@ -124,19 +125,7 @@ class X11ModalTest : public ::testing::Test {
 
   void SetUp() override {
     if (app_ == nullptr) GTEST_SKIP() << "no X display for this test: " << skip_reason_;
-    home_ = std::filesystem::temp_directory_path() /
-            ("quorvex-x11-test-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(home_);
-    std::filesystem::create_directories(home_ / "run");
-    ::chmod((home_ / "run").c_str(), 0700);
-    ::setenv("XDG_RUNTIME_DIR", (home_ / "run").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (home_ / "data").c_str(), 1);
-    ::setenv("LANG", "en_US.UTF-8", 1);
-    ::unsetenv("LANGUAGE");
-    ::unsetenv("LC_ALL");
-    ::unsetenv("LC_MESSAGES");
+    home_ = test::MakeTestUser("quorvex-x11-test");
   }
   void TearDown() override {
     if (!home_.empty()) std::filesystem::remove_all(home_);
