@@ -5,6 +5,7 @@
 #include "core/command_failure.h"
 #include "core/model_selection.h"
 #include "device/device_manager.h"
+#include "performance/performance_rules.h"
 #include "store/config_store.h"
 
 namespace qv::performance {
@@ -42,8 +43,14 @@ protocol::DpiStages StoredDpiStages(DeviceContext& context, std::int32_t profile
     maximum = scale.maximum();
   }
   protocol::DpiStages stages;
-  stages.count = StoredByte(context, profile, config_key::kDpiCount);
-  stages.index = StoredByte(context, profile, config_key::kDpiIndex);
+  // Count and index share one byte, a nibble each: a count outside the model's stages or an
+  // index at or past the count (left by an import, an older version or a hand-edited store)
+  // would spill into the other nibble or point the mouse at a stage it does not cycle through.
+  const int count = std::clamp<int>(Stored(context, profile, config_key::kDpiCount), 1,
+                                    MaxDpiStages(context.state.current_device_type()));
+  stages.count = static_cast<std::uint8_t>(count);
+  stages.index = static_cast<std::uint8_t>(
+      std::clamp<int>(Stored(context, profile, config_key::kDpiIndex), 0, count - 1));
   for (std::size_t i = 0; i < protocol::kDpiStageCount; ++i) {
     const int value =
         std::clamp<int>(Stored(context, profile, DpiValueKey(static_cast<int>(i))), minimum, maximum);

@@ -139,6 +139,47 @@ TEST_F(PerformanceCommandsTest, EachCommandSendsItsBytesFromTheStoredProfile) {
   EXPECT_EQ(Stored("dpi_group2_value"), "30000");
 }
 
+// Count and index travel as one byte, (index << 4) | count: whatever the store holds, the mouse
+// gets a count it has and a stage below that count.
+TEST_F(PerformanceCommandsTest, StageCountAndIndexAreClampedIntoTheModelsStages) {
+  struct Case {
+    const char* count;
+    const char* index;
+    std::uint8_t expected;
+  };
+  const Case cases[] = {
+      {"4", "2", 0x24},    // in range: as stored
+      {"3", "5", 0x23},    // index past the count: the last stage
+      {"3", "3", 0x23},    // index equal to the count
+      {"9", "12", 0x56},   // count above six, index above it
+      {"0", "0", 0x01},    // no stages: one
+      {"x", "", 0x01},     // not numbers: one stage, the first
+      {"2", "-1", 0x02},   // negative index: the first
+      {"300", "1", 0x16},  // a count whose low byte would be 44
+  };
+  ConnectStrix();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.count) + "/" + c.index);
+    Store("dpi_count", c.count);
+    Store("dpi_index", c.index);
+    recorder->ClearLog();
+    ASSERT_TRUE(SendDpiStages(context, context.profile()));
+    EXPECT_EQ(LastWrite().at(5), c.expected);
+  }
+  // Stored values are the page's business; sending changes none.
+  EXPECT_EQ(Stored("dpi_count"), "300");
+}
+
+TEST_F(PerformanceCommandsTest, SmallModelsGetAtMostFourStages) {
+  ConnectStrix();
+  state.set_current_device_type(125);
+  Store("dpi_count", "6");
+  Store("dpi_index", "5");
+  recorder->ClearLog();
+  ASSERT_TRUE(SendDpiStages(context, context.profile()));
+  EXPECT_EQ(LastWrite().at(5), 0x34);
+}
+
 TEST_F(PerformanceCommandsTest, TheMouseHoldsWhatWasSent) {
   ConnectStrix();
   Store("dpi_count", "5");
