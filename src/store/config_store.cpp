@@ -370,14 +370,29 @@ std::int32_t ConfigStore::GetActiveProfile() {
 
 std::int32_t ConfigStore::StoreAssignment(const KeyAssignment& a) {
   std::lock_guard lock(mutex_);
+  if (!db_.IsOpen()) return 0;
+  // The delete and the insert are one step: when the insert fails the button keeps its old row
+  // instead of silently falling back to its factory function. A savepoint works inside a
+  // caller's transaction as well as alone.
+  if (db_.Exec("SAVEPOINT store_assignment") != SQLITE_OK) return 0;
+  const auto undo = [this] {
+    db_.Exec("ROLLBACK TO store_assignment");
+    db_.Exec("RELEASE store_assignment");
+  };
   SQLiteStatement st;
   db_.Prepare(st, kDeleteAssignment);
   st.BindInt(1, a.profile);
   st.BindInt(2, a.fn_layer);
   st.BindInt(3, a.key_code);
-  st.Step();
+  if (!Succeeded(st.Step())) {
+    undo();
+    return 0;
+  }
   // Both values 0 is the button's factory function, which is stored as no row.
-  if (a.macro_value == 0 && a.macro_value2 == 0) return 0;
+  if (a.macro_value == 0 && a.macro_value2 == 0) {
+    db_.Exec("RELEASE store_assignment");
+    return 0;
+  }
   db_.Prepare(st, kInsertAssignment);
   st.BindInt(1, a.profile);
   st.BindInt(2, a.fn_layer);
@@ -389,7 +404,13 @@ std::int32_t ConfigStore::StoreAssignment(const KeyAssignment& a) {
   st.BindInt(8, a.macro_value2);
   st.BindInt(9, a.macro_value3);
   st.BindText(10, a.macro_desc);
-  return InsertedId(st.Step(), db_);
+  const std::int32_t id = InsertedId(st.Step(), db_);
+  if (id <= 0) {
+    undo();
+    return 0;
+  }
+  db_.Exec("RELEASE store_assignment");
+  return id;
 }
 
 bool ConfigStore::ReadAssignment(std::int32_t profile, std::int32_t key_code,

@@ -1,6 +1,8 @@
 #include "store/config_store.h"
 #include "store_fixture.h"
 
+#include <optional>
+
 namespace qv::test {
 namespace {
 
@@ -51,6 +53,30 @@ TEST_F(StoreTest, StoreAssignmentReplacesTheButtonsRowOrDropsIt) {
       EXPECT_EQ(read.macro_value2, c.value2);
       EXPECT_EQ(read.macro_desc, "new");
     }
+  }
+}
+
+// Replacing a button's function is one step: an insert that fails keeps the old row rather
+// than leaving the button at its factory function, alone or inside a caller's transaction.
+TEST_F(StoreTest, AFailedReplacementKeepsTheButtonsOldAssignment) {
+  ASSERT_TRUE(RawExec(File(), "CREATE TRIGGER no_sevens BEFORE INSERT ON t_key_macro_data "
+                              "WHEN NEW.macro_value = 7 BEGIN SELECT RAISE(ABORT, 'no'); END;"));
+  ASSERT_TRUE(store_.OpenForModel(folder_.path(), "m1"));
+  for (const bool nested : {false, true}) {
+    SCOPED_TRACE(nested ? "inside a transaction" : "alone");
+    ASSERT_GT(store_.StoreAssignment(Assignment(1, 4, 3, 0, "old")), 0);
+    std::optional<SQLiteAutoTransaction> outer;
+    if (nested) outer.emplace(&store_.connection());
+    EXPECT_EQ(store_.StoreAssignment(Assignment(1, 4, 7, 0, "new")), 0);
+    // The store goes on working after the failure.
+    EXPECT_GT(store_.StoreAssignment(Assignment(1, 5, 2, 0, "other")), 0);
+    outer.reset();
+    KeyAssignment read;
+    ASSERT_TRUE(store_.ReadAssignment(1, 4, read));
+    EXPECT_EQ(read.macro_value, 3);
+    EXPECT_EQ(read.macro_desc, "old");
+    EXPECT_TRUE(store_.ReadAssignment(1, 5, read));
+    EXPECT_FALSE(store_.connection().InTransaction());
   }
 }
 
