@@ -10,6 +10,7 @@
 #include "cli/session.h"
 #include "core/dpi_scale.h"
 #include "lighting/light_jobs.h"
+#include "macros/button_jobs.h"
 #include "performance/performance_commands.h"
 #include "performance/performance_rules.h"
 #include "platform/number_text.h"
@@ -140,9 +141,10 @@ class Runner {
       case kTaskLiftOffSensor: return performance::SendLiftOffAndSensor(ctx_, ctx_.profile());
       case kTaskPower: return performance::SendPowerOptions(ctx_, ctx_.profile());
       case task::kProfileSwitch: {
-        // The light goes before the performance settings, as on the worker.
+        // Keys, then the light, then the performance settings, as on the worker.
+        const bool keys = macros::SendKeyFunctions(ctx_, ctx_.profile());
         const bool light = lighting::SendProfileLight(ctx_, ctx_.profile());
-        return performance::SendAllPerformance(ctx_, ctx_.profile()) && light;
+        return performance::SendAllPerformance(ctx_, ctx_.profile()) && light && keys;
       }
       default: return true;
     }

@@ -57,9 +57,9 @@ class Page : public SessionEvents, public TaskRunner {
   // Either thread: the mouse went away; stop a macro recording, end a stage edit.
   virtual void ConnectionLost() {}
 
-  // Worker: the job of a task code of this page (for task 5, the key part that goes before the
-  // light and performance commands the session sends itself). False when the code is not
-  // this page's.
+  // Worker: the job of a task code of this page that the session does not run itself (the
+  // session sends the keys, the light and the performance settings of task 5). False when the
+  // code is not this page's.
   bool RunTask(DeviceTask /*code*/, std::int32_t /*profile*/) override { return false; }
 };
 

@@ -6,6 +6,7 @@
 #include "core/model_selection.h"
 #include "device/device_filter.h"
 #include "lighting/light_jobs.h"
+#include "macros/button_jobs.h"
 #include "performance/performance_commands.h"
 #include "platform/app_context.h"
 #include "profiles/profile_manager.h"
@@ -196,9 +197,13 @@ void DeviceSession::RunTask(DeviceTask code) {
       break;
     case task::kProfileSwitch:
       ReloadViews();
-      RunByRunners(code);  // key functions first
+      macros::SendKeyFunctions(context_, profile);
+      RunByRunners(code);
       lighting::SendProfileLight(context_, profile);
       performance::SendAllPerformance(context_, profile);
+      break;
+    case task::kKeys:
+      macros::SendKeyFunctions(context_, profile);
       break;
     case task::kLight:
       lighting::SendLight(context_, profile);

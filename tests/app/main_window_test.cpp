@@ -102,7 +102,8 @@ TEST_F(MainFrameTest, ProfileButtonAndProfileMessages) {
   EXPECT_EQ(window_->State().current_profile(), 3);
   EXPECT_EQ(store_.GetActiveProfile(), 3);
   EXPECT_EQ(backend_->Writes(),
-            (std::vector<std::uint8_t>{protocol::kSetLight, protocol::kSetDpiStages,
+            (std::vector<std::uint8_t>{protocol::kSetKeyTable, protocol::kSetLight,
+                                       protocol::kSetDpiStages,
                                        protocol::kSetDpiColours, protocol::kSetReportRate,
                                        protocol::kSetSensorOptions, protocol::kSetPowerOptions}));
   EXPECT_EQ(features_.Tasks().back(), task::kProfileSwitch);  // the key part

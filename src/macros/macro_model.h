@@ -1,0 +1,57 @@
+#pragma once
+// Macros: a named list of key, mouse-button and delay events with a play mode, kept for all
+// profiles together. This file holds the rules on them that touch neither the store nor the
+// mouse: the events the mouse receives for a macro, and the names shown for a stored name.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "protocol/commands.h"
+#include "store/store_records.h"
+
+namespace qv::macros {
+
+// Record types of a macro's rows.
+enum RecordType : std::int32_t {
+  kDelay = 1,
+  kKeyDown = 2,
+  kKeyUp = 3,
+  kButtonDown = 4,
+  kButtonUp = 5,
+  kOtherEvent6 = 6,  // kept, listed and saved, never sent
+  kOtherEvent7 = 7,
+};
+
+// Play modes.
+inline constexpr std::int32_t kPlayCount = 0;
+inline constexpr std::int32_t kPlayLoop1 = 1;
+inline constexpr std::int32_t kPlayLoop2 = 2;
+
+// The most events one macro can carry to the mouse: its block (key code + 4 bytes per event)
+// travels in at most 15 packets of 27 bytes.
+inline constexpr std::size_t kMaxDeviceEvents =
+    (protocol::kMaxMacroBlock - 1) / 4;  // 101
+
+// The events the mouse plays for these rows (in record order): delays fold into the event
+// before them (delays ahead of the first event go to the first), every event waits at least
+// 1 ms, modifier keys travel as modifier bits, rows of types 6 and 7 send nothing.
+std::vector<protocol::MacroEvent> BuildDeviceEvents(std::span<const MacroRecord> rows);
+
+// Language texts of the names.
+inline constexpr int kCustomNameText = 351;
+inline constexpr int kCopyWordText = 31;
+
+// The name of the macro list and the key page's macro menu: a leading "Custom" or "自定义"
+// becomes `custom_word`, then a trailing "Copy" or "复制" becomes " " + `copy_word` after the
+// part before its first occurrence.
+std::string ListedMacroName(std::string_view stored, std::string_view custom_word,
+                            std::string_view copy_word);
+// The name a button shows for the macro it plays, in the language `language_id`: the default
+// name word or copy word of another language is replaced by this language's.
+std::string DescribedMacroName(std::string_view stored, std::int32_t language_id,
+                               std::string_view custom_word);
+
+}  // namespace qv::macros
