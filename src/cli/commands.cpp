@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "catalog/catalogue.h"
+#include "cli/key_commands.h"
 #include "cli/light_commands.h"
 #include "cli/session.h"
 #include "cli/settings_commands.h"
@@ -257,6 +258,7 @@ commands:
   rate show | set HZ
   lod 1|2, sensor MASK, response MS, sleep MINUTES, wake on|off, lightsoff on|off
   light show | mode NAME|N | brightness 0..4 | speed 0..15 | colour [SLOT] #RRGGBB | reset
+  keys show | set BUTTON FUNCTION | reset BUTTON|all
   sync                 read every setting back from the mouse into the store
   settings             every stored configuration value of the current profile
   help [COMMAND]       this help, or the help of one command
@@ -331,6 +333,7 @@ std::string CommandHelp(const std::string& command) {
     return "usage: quorvexctl help [COMMAND]\n\n"
            "The help of quorvexctl, or of one command (as quorvexctl COMMAND --help).\n";
   if (IsLightCommand(command)) return LightCommandHelp();
+  if (IsKeyCommand(command)) return KeyCommandHelp();
   return SettingsCommandHelp(command);
 }
 
@@ -399,10 +402,13 @@ int RunCommand(const GlobalOptions& options, const std::string& program_folder, 
 
   const bool settings = IsSettingsCommand(command);
   const bool light = IsLightCommand(command);
+  const bool keys = IsKeyCommand(command);
   bool porcelain = false;
   std::optional<double> seconds;
   if (light) {
     if (const int usage = CheckLightUsage(args, err)) return usage;
+  } else if (keys) {
+    if (const int usage = CheckKeyUsage(args, err)) return usage;
   } else if (settings) {
     if (const int usage = CheckSettingsUsage(command, args, err)) return usage;
   } else if (command == "watch") {
@@ -438,6 +444,8 @@ int RunCommand(const GlobalOptions& options, const std::string& program_folder, 
   int status = kExitOk;
   if (light)
     status = RunLightCommand(session, args, out, err);
+  else if (keys)
+    status = RunKeyCommand(session, args, out, err);
   else if (settings)
     status = RunSettingsCommand(session, command, args, out, err);
   else if (command == "list")

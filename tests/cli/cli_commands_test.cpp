@@ -14,6 +14,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/commands.h"
+#include "cli/key_commands.h"
 #include "platform/folders.h"
 
 namespace qv::cli {
@@ -689,5 +690,115 @@ TEST_F(CliSettings, AFolderBesideTheStateFileThatIsNotOursIsRefused) {
   EXPECT_TRUE(std::filesystem::is_empty(root_ / "mouse.state.d"));
   EXPECT_TRUE(UserFoldersUntouched());
 }
+// The virtual mouse's key table as its memory file keeps it: "keys" and 63 bytes in hex.
+class CliKeys : public CliSettings {
+ protected:
+  std::string MouseKeys() const {
+    std::ifstream in(state_);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("keys ", 0) == 0) return line.substr(5);
+    return "";
+  }
+  // The three bytes of key code k, as the memory file writes them.
+  std::string Entry(int k) const { return MouseKeys().substr(static_cast<std::size_t>(k) * 6, 6); }
+};
+
+TEST_F(CliKeys, EachFunctionIsStoredSentAndSaid) {
+  const struct {
+    std::vector<const char*> args;
+    const char* out;
+    int key_code;
+    const char* entry;
+  } steps[] = {
+      {{"keys", "set", "3", "combo", "ctrl+shift+a"}, "button 3 (Wheel button): Shift+ Ctrl + A\n",
+       2, "700304"},
+      {{"keys", "set", "3", "combo", "Ctrl"}, "button 3 (Wheel button): Ctrl\n", 2, "700100"},
+      {{"keys", "set", "4", "volume-up"}, "button 4 (Back button): Volume up\n", 3, "80e900"},
+      {{"keys", "set", "5", "fire", "50", "3"}, "button 5 (Forward button): Fire key\n", 4,
+       "303203"},
+      {{"keys", "set", "2", "disabled"}, "button 2 (Right button): Disabled\n", 1, "600000"},
+      {{"keys", "set", "6", "dpi-up"}, "button 6 (DPI button): DPI +\n", 5, "400200"},
+      {{"keys", "reset", "4"}, "button 4 (Back button): Back\n", 3, "100800"},
+      {{"keys", "reset", "all"}, "every button does its factory function\n", 1, "100200"},
+  };
+  for (const auto& step : steps) {
+    std::string joined;
+    for (const char* a : step.args) joined += std::string(a) + ' ';
+    SCOPED_TRACE(joined);
+    const CliRun run = Cli(step.args);
+    ASSERT_EQ(run.status, kExitOk) << run.err;
+    EXPECT_EQ(run.out, step.out);
+    EXPECT_EQ(Entry(step.key_code), step.entry) << MouseKeys();
+  }
+  EXPECT_TRUE(UserFoldersUntouched());
+}
+
+TEST_F(CliKeys, ThePrimaryButtonAndWhatTheMouseCannotTakeAreRefused) {
+  ASSERT_EQ(Cli({"keys", "set", "2", "mute"}).status, kExitOk);
+  const std::string before = MouseKeys();
+  const struct {
+    std::vector<const char*> args;
+    const char* said;
+  } bad[] = {
+      {{"keys", "set", "1", "mute"}, "primary button"},
+      {{"keys", "set", "8", "mute"}, "1 to 7"},
+      {{"keys", "set", "0", "mute"}, "1 to 7"},
+      {{"keys", "set", "2", "teleport"}, "Unknown function"},
+      {{"keys", "set", "2", "wheel-up"}, "Unknown function"},
+      {{"keys", "set", "2", "fire", "4", "3"}, "5 to 255"},
+      {{"keys", "set", "2", "fire", "50", "256"}, "0 to 255"},
+      {{"keys", "set", "2", "combo", "ctrl+q+w"}, "more than one key"},
+      {{"keys", "set", "2", "combo", "ctrl+blah"}, "Unknown key \"blah\""},
+      {{"keys", "set", "2", "combo", "ctrl+"}, "empty part"},
+      {{"keys", "set", "2", "macro", "1"}, "no macros"},
+      {{"keys", "set", "2"}, "keys set BUTTON FUNCTION"},
+      {{"keys", "reset"}, "keys reset BUTTON|all"},
+      {{"keys", "press"}, "keys --help"},
+  };
+  for (const auto& c : bad) {
+    std::string joined;
+    for (const char* a : c.args) joined += std::string(a) + ' ';
+    const CliRun run = Cli(c.args);
+    EXPECT_EQ(run.status, kExitUsage) << joined;
+    EXPECT_EQ(Lines(run.err).size(), 1u) << joined << run.err;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << joined << run.err;
+    EXPECT_TRUE(run.out.empty()) << joined << run.out;
+  }
+  EXPECT_EQ(MouseKeys(), before);
+}
+
+TEST(CliCombination, WordsBecomeModifiersAndOneUsKey) {
+  const struct {
+    const char* text;
+    bool ok;
+    bool shift, ctrl, win, alt;
+    int key_code;
+  } cases[] = {
+      {"ctrl+shift+a", true, true, true, false, false, 'A'},
+      {"Alt+F4", true, false, false, false, true, 115},
+      {"super+d", true, false, false, true, false, 'D'},
+      {"ctrl+page up", true, false, true, false, false, 33},
+      {"shift+num 7", true, true, false, false, false, 103},
+      {"ctrl++", false, false, false, false, false, 0},
+      {"", false, false, false, false, false, 0},
+      {"a+b", false, false, false, false, false, 0},
+      {"esc", true, false, false, false, false, 27},
+  };
+  for (const auto& c : cases) {
+    TypedCombination got;
+    std::string error;
+    EXPECT_EQ(ParseCombination(c.text, got, error), c.ok) << c.text << error;
+    if (!c.ok) {
+      EXPECT_FALSE(error.empty()) << c.text;
+      continue;
+    }
+    EXPECT_EQ(got.shift, c.shift) << c.text;
+    EXPECT_EQ(got.ctrl, c.ctrl) << c.text;
+    EXPECT_EQ(got.win, c.win) << c.text;
+    EXPECT_EQ(got.alt, c.alt) << c.text;
+    EXPECT_EQ(got.key_code, c.key_code) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace qv::cli
