@@ -1,5 +1,10 @@
 #include "xml/xml_document.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -585,24 +590,66 @@ struct XmlDocument::Impl {
     log.Clear();
     std::string bytes;
     xml::EncodeText(text, xml::DeclaredEncoding(text), bytes, log);
-    errno = 0;
-    FilePtr f(std::fopen(path.c_str(), "wbe"));
-    if (!f) {
-      FileError(errno, path);
-      return false;
-    }
-    const bool wrote = std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
-    int err = errno;
-    const bool flushed = std::fflush(f.get()) == 0;
-    if (wrote && !flushed) err = errno;
-    const bool closed = std::fclose(f.release()) == 0;
-    if (wrote && flushed && !closed) err = errno;
-    if (!wrote || !flushed || !closed) {
-      FileError(err != 0 ? err : EIO, path);
+    const int err = ReplaceFile(path, bytes);
+    if (err != 0) {
+      FileError(err, path);
       return false;
     }
     log.Add("write", {{"bytes", std::to_string(bytes.size())}});
     return true;
+  }
+
+  // Writes the file beside its place under a fresh name, then renames it over the path: a
+  // reader sees the old file or the new one, a failed write leaves the old one whole, a file
+  // that is not ours is never truncated, and a symbolic link at the path is replaced itself,
+  // never the file it points to. Only a regular file (or nothing, or a link) is replaced; a
+  // replaced file keeps its permissions. 0 or the errno of the failure.
+  static int ReplaceFile(const std::string& path, std::string_view bytes) {
+    if (path.empty() || path.back() == '/') return EISDIR;
+    struct stat st {};
+    bool keep_mode = false;
+    if (::lstat(path.c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode)) return EISDIR;
+      if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return EINVAL;
+      keep_mode = S_ISREG(st.st_mode);
+    } else if (errno != ENOENT) {
+      return errno;
+    }
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string temp;
+    int fd = -1;
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 32 && fd < 0; ++attempt) {
+      char suffix[40];
+      std::snprintf(suffix, sizeof suffix, ".tmp%ld.%u", static_cast<long>(::getpid()),
+                    counter.fetch_add(1));
+      temp = folder + "/." + base + suffix;
+      fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+      if (fd < 0 && errno != EEXIST) return errno;
+    }
+    if (fd < 0) return EEXIST;
+    const auto fail = [&](int e) {
+      if (fd >= 0) ::close(fd);
+      ::unlink(temp.c_str());
+      return e != 0 ? e : EIO;
+    };
+    if (keep_mode && ::fchmod(fd, st.st_mode & 07777) != 0) return fail(errno);
+    while (!bytes.empty()) {
+      const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return fail(errno);
+      }
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    if (::fsync(fd) != 0) return fail(errno);
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0) return fail(errno);
+    if (::rename(temp.c_str(), path.c_str()) != 0) return fail(errno);
+    return 0;
   }
 };
 

@@ -2,6 +2,11 @@
 // trips through the disk.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include <string>
 #include <vector>
@@ -320,8 +325,39 @@ TEST(XmlWrite, SaveFailures) {
   EXPECT_FALSE(doc.SaveFile(dir.File("no/such/folder/out.xml")));
   EXPECT_NE(doc.GetResult().find("file_error"), std::string::npos);
   EXPECT_FALSE(doc.SaveFile(dir.File("")));  // a folder
-  EXPECT_FALSE(doc.SaveFile("/dev/full"));    // the write itself fails
-  EXPECT_NE(doc.GetResult().find("No space left on device"), std::string::npos) << doc.GetResult();
+  // A device is not a file of ours: it is neither written nor replaced.
+  EXPECT_FALSE(doc.SaveFile("/dev/full"));
+  EXPECT_NE(doc.GetResult().find("file_error"), std::string::npos) << doc.GetResult();
+}
+
+// Saving replaces the file as a whole: a link at the path is replaced itself and the file it
+// points to keeps its text, a replaced file keeps its permissions, no temporary is left.
+TEST(XmlWrite, SaveReplacesTheFileNeverWhatALinkPointsTo) {
+  TempDir dir;
+  const std::string target = dir.File("elsewhere.txt");
+  {
+    std::ofstream(target) << "not ours";
+  }
+  const std::string link = dir.File("out.xml");
+  ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+  XmlDocument doc;
+  ASSERT_TRUE(doc.SetDocumentText("<r/>"));
+  ASSERT_TRUE(doc.SaveFile(link)) << doc.GetResult();
+  EXPECT_EQ(TempDir::Read(target), "not ours");
+  EXPECT_EQ(TempDir::Read(link), "<r/>");
+  struct stat st {};
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+
+  ASSERT_EQ(::chmod(link.c_str(), 0640), 0);
+  ASSERT_TRUE(doc.SetDocumentText("<r a=\"1\"/>"));
+  ASSERT_TRUE(doc.SaveFile(link));
+  ASSERT_EQ(::stat(link.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(TempDir::Read(link), "<r a=\"1\"/>");
+  int files = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.File(""))) ++files;
+  EXPECT_EQ(files, 2);
 }
 
 }  // namespace
