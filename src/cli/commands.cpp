@@ -8,7 +8,7 @@
 #include <variant>
 
 #include "catalog/catalogue.h"
-#include "cli/key_commands.h"
+#include "cli/button_commands.h"
 #include "cli/light_commands.h"
 #include "cli/session.h"
 #include "cli/settings_commands.h"
@@ -258,7 +258,7 @@ commands:
   rate show | set HZ
   lod 1|2, sensor MASK, response MS, sleep MINUTES, wake on|off, lightsoff on|off
   light show | mode NAME|N | brightness 0..4 | speed 0..15 | colour [SLOT] #RRGGBB | reset
-  keys show | set BUTTON FUNCTION | reset BUTTON|all
+  button list | set BUTTON FUNCTION | reset BUTTON|all
   sync                 read every setting back from the mouse into the store
   settings             every stored configuration value of the current profile
   help [COMMAND]       this help, or the help of one command
@@ -333,7 +333,7 @@ std::string CommandHelp(const std::string& command) {
     return "usage: quorvexctl help [COMMAND]\n\n"
            "The help of quorvexctl, or of one command (as quorvexctl COMMAND --help).\n";
   if (IsLightCommand(command)) return LightCommandHelp();
-  if (IsKeyCommand(command)) return KeyCommandHelp();
+  if (IsButtonCommand(command)) return ButtonCommandHelp();
   return SettingsCommandHelp(command);
 }
 
@@ -402,13 +402,13 @@ int RunCommand(const GlobalOptions& options, const std::string& program_folder, 
 
   const bool settings = IsSettingsCommand(command);
   const bool light = IsLightCommand(command);
-  const bool keys = IsKeyCommand(command);
+  const bool buttons = IsButtonCommand(command);
   bool porcelain = false;
   std::optional<double> seconds;
   if (light) {
     if (const int usage = CheckLightUsage(args, err)) return usage;
-  } else if (keys) {
-    if (const int usage = CheckKeyUsage(args, err)) return usage;
+  } else if (buttons) {
+    if (const int usage = CheckButtonUsage(args, err)) return usage;
   } else if (settings) {
     if (const int usage = CheckSettingsUsage(command, args, err)) return usage;
   } else if (command == "watch") {
@@ -444,8 +444,8 @@ int RunCommand(const GlobalOptions& options, const std::string& program_folder, 
   int status = kExitOk;
   if (light)
     status = RunLightCommand(session, args, out, err);
-  else if (keys)
-    status = RunKeyCommand(session, args, out, err);
+  else if (buttons)
+    status = RunButtonCommand(session, args, out, err);
   else if (settings)
     status = RunSettingsCommand(session, command, args, out, err);
   else if (command == "list")

@@ -1,7 +1,6 @@
 #include "keys/key_functions.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 
 #include "i18n/language_text.h"
@@ -28,12 +27,12 @@ constexpr MenuEntry kSystemShortcuts[] = {
     {11, 36, {}, "cut"},           {10, 32, {}, "paste"},
 };
 constexpr MenuEntry kDpiFunctions[] = {
-    {3, kDpiSwitchText, {}, "dpi-switch"}, {1, 0, "DPI +", "dpi-up"}, {2, 0, "DPI -", "dpi-down"},
+    {3, kDpiSwitchText, {}, "dpi-cycle"}, {1, 0, "DPI +", "dpi-up"}, {2, 0, "DPI -", "dpi-down"},
 };
 constexpr MenuEntry kModeFunctions[] = {
-    {1, 151, {}, "mode-1"},        {2, 181, {}, "mode-2"},
-    {3, 152, {}, "mode-3", false}, {4, 153, {}, "mode-4", false},
-    {5, 154, {}, "mode-5", false}, {6, 155, {}, "mode-6", false},
+    {1, 151, {}, "1"},        {2, 181, {}, "2"},
+    {3, 152, {}, "3", false}, {4, 153, {}, "4", false},
+    {5, 154, {}, "5", false}, {6, 155, {}, "6", false},
 };
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
@@ -43,10 +42,6 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
                   std::tolower(static_cast<unsigned char>(y));
          });
 }
-
-constexpr std::array<FunctionKind, 5> kMenuKinds{
-    FunctionKind::kMouseFunction, FunctionKind::kMediaKey, FunctionKind::kSystemShortcut,
-    FunctionKind::kDpiFunction, FunctionKind::kModeFunction};
 
 bool InByte(std::int32_t v) { return v >= 0 && v <= 255; }
 
@@ -75,15 +70,9 @@ const MenuEntry* FindEntry(FunctionKind kind, std::int32_t value) {
   return nullptr;
 }
 
-const MenuEntry* FindEntryByKeyword(std::string_view keyword, FunctionKind* kind) {
-  for (FunctionKind k : kMenuKinds) {
-    for (const MenuEntry& e : EntriesOf(k)) {
-      if (EqualsIgnoringCase(e.keyword, keyword)) {
-        if (kind != nullptr) *kind = k;
-        return &e;
-      }
-    }
-  }
+const MenuEntry* FindEntryByKeyword(FunctionKind kind, std::string_view keyword) {
+  for (const MenuEntry& e : EntriesOf(kind))
+    if (EqualsIgnoringCase(e.keyword, keyword)) return &e;
   return nullptr;
 }
 

@@ -74,8 +74,8 @@ struct MenuEntry {
 std::span<const MenuEntry> EntriesOf(FunctionKind kind);
 // The entry of a value, also one that is not offered; nullptr when none.
 const MenuEntry* FindEntry(FunctionKind kind, std::int32_t value);
-// By keyword, ignoring ASCII case, over every kind with entries; the kind is set on success.
-const MenuEntry* FindEntryByKeyword(std::string_view keyword, FunctionKind* kind);
+// By keyword within a kind, ignoring ASCII case; nullptr when none.
+const MenuEntry* FindEntryByKeyword(FunctionKind kind, std::string_view keyword);
 // The text of a menu entry in the current language.
 std::string EntryText(const MenuEntry& entry);
 

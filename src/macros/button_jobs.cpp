@@ -46,6 +46,14 @@ protocol::KeyTable StoredKeyTable(DeviceContext& context, std::int32_t profile) 
   return table;
 }
 
+std::optional<std::size_t> DeviceEventCount(DeviceContext& context, std::int32_t macro_id) {
+  Macro macro;
+  if (!context.store.ReadMacro(macro_id, macro)) return std::nullopt;
+  std::vector<MacroRecord> rows;
+  context.store.ReadRecords(macro_id, rows);
+  return BuildDeviceEvents(rows).size();
+}
+
 bool SendMacro(DeviceContext& context, std::int32_t key_code, std::int32_t macro_id) {
   if (key_code < 0 || key_code >= static_cast<std::int32_t>(protocol::kKeyTableEntries))
     return false;

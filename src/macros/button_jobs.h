@@ -7,7 +7,9 @@
 // each macro button of the profile: after a profile switch or an edit of a macro the mouse
 // never plays another profile's macro or an old version.
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "core/device_context.h"
 #include "protocol/commands.h"
@@ -17,6 +19,11 @@ namespace qv::macros {
 // The table the profile's rows give: the model's defaults, then each row at its key code in
 // the order read (a macro that is not stored leaves its button's entry as it was).
 protocol::KeyTable StoredKeyTable(DeviceContext& context, std::int32_t profile);
+
+// The number of events the mouse would receive for the macro; nullopt when it is not stored.
+// A macro above kMaxDeviceEvents cannot be sent: the key page and quorvexctl refuse to give
+// it to a button.
+std::optional<std::size_t> DeviceEventCount(DeviceContext& context, std::int32_t macro_id);
 
 // Sends the macro's events for the button, one report or packets in order. Stops at the first
 // packet without a valid answer (false): the rest would land in a half-written macro. A macro

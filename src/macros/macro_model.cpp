@@ -1,8 +1,11 @@
 #include "macros/macro_model.h"
 
+#include <algorithm>
+#include <cctype>
 #include <optional>
 
 #include "keys/key_codes.h"
+#include "keys/key_functions.h"
 
 namespace qv::macros {
 namespace {
@@ -60,6 +63,23 @@ const std::vector<LanguageWords>& Languages() {
   return kLanguages;
 }
 
+// Only names the program made itself are translated: a new macro is "<word> <number>" and a
+// copy "<name> <word>". A name the user typed, such as "Customize" or "MyCopy", stays as it is.
+bool ReplaceDefaultWord(std::string& name, std::string_view word, std::string_view replacement) {
+  if (!StartsWith(name, word) || name.size() < word.size() + 2 || name[word.size()] != ' ' ||
+      !std::isdigit(static_cast<unsigned char>(name[word.size() + 1])))
+    return false;
+  name = std::string(replacement) + name.substr(word.size());
+  return true;
+}
+
+bool ReplaceCopyWord(std::string& name, std::string_view word, std::string_view replacement) {
+  const std::string suffix = " " + std::string(word);
+  if (!EndsWith(name, suffix) || name.size() == suffix.size()) return false;
+  name = name.substr(0, name.size() - suffix.size()) + " " + std::string(replacement);
+  return true;
+}
+
 }  // namespace
 
 std::vector<protocol::MacroEvent> BuildDeviceEvents(std::span<const MacroRecord> rows) {
@@ -88,19 +108,10 @@ std::vector<protocol::MacroEvent> BuildDeviceEvents(std::span<const MacroRecord>
 std::string ListedMacroName(std::string_view stored, std::string_view custom_word,
                             std::string_view copy_word) {
   std::string name(stored);
-  for (std::string_view prefix : {std::string_view("Custom"), std::string_view("自定义")}) {
-    if (StartsWith(name, prefix)) {
-      name = std::string(custom_word) + name.substr(prefix.size());
-      break;
-    }
-  }
-  for (std::string_view suffix : {std::string_view("Copy"), std::string_view("复制")}) {
-    if (EndsWith(name, suffix)) {
-      // "%s %s" of the part before the word (its own blank included) and the word.
-      name = name.substr(0, name.find(suffix)) + " " + std::string(copy_word);
-      break;
-    }
-  }
+  for (std::string_view word : {std::string_view("Custom"), std::string_view("自定义")})
+    if (ReplaceDefaultWord(name, word, custom_word)) break;
+  for (std::string_view word : {std::string_view("Copy"), std::string_view("复制")})
+    if (ReplaceCopyWord(name, word, copy_word)) break;
   return name;
 }
 
@@ -109,20 +120,24 @@ std::string DescribedMacroName(std::string_view stored, std::int32_t language_id
   std::string name(stored);
   for (const LanguageWords& l : Languages()) {
     if (l.language != language_id) continue;
-    for (std::string_view w : l.custom_words) {
-      if (StartsWith(name, w)) {
-        name = std::string(custom_word) + name.substr(w.size());
-        break;
-      }
-    }
-    for (std::string_view w : l.copy_words) {
-      if (EndsWith(name, w)) {
-        name = name.substr(0, name.find(w)) + " " + std::string(l.copy_word);
-        break;
-      }
-    }
+    for (std::string_view w : l.custom_words)
+      if (ReplaceDefaultWord(name, w, custom_word)) break;
+    for (std::string_view w : l.copy_words)
+      if (ReplaceCopyWord(name, w, l.copy_word)) break;
   }
   return name;
+}
+
+std::string ButtonDescription(const KeyAssignment& row, std::span<const Macro> macros,
+                              std::int32_t language_id, std::string_view custom_word,
+                              const std::string& factory_text) {
+  if (row.macro_type == static_cast<std::int32_t>(keys::FunctionKind::kMacroPlay) &&
+      std::none_of(macros.begin(), macros.end(),
+                   [&row](const Macro& m) { return m.macro_id == row.macro_value; }))
+    return factory_text;
+  return keys::DescribeAssignment(row, [language_id, custom_word](const std::string& name) {
+    return DescribedMacroName(name, language_id, custom_word);
+  });
 }
 
 }  // namespace qv::macros

@@ -44,14 +44,23 @@ std::vector<protocol::MacroEvent> BuildDeviceEvents(std::span<const MacroRecord>
 inline constexpr int kCustomNameText = 351;
 inline constexpr int kCopyWordText = 31;
 
-// The name of the macro list and the key page's macro menu: a leading "Custom" or "自定义"
-// becomes `custom_word`, then a trailing "Copy" or "复制" becomes " " + `copy_word` after the
-// part before its first occurrence.
+// The name of the macro list and the key page's macro menu, for the names the program makes
+// itself: "Custom 3" or "自定义 3" becomes `custom_word` + " 3", and a copy "<name> Copy" or
+// "<name> 复制" becomes "<name> " + `copy_word`. Names the user typed ("Customize", "MyCopy")
+// are shown as they are.
 std::string ListedMacroName(std::string_view stored, std::string_view custom_word,
                             std::string_view copy_word);
 // The name a button shows for the macro it plays, in the language `language_id`: the default
-// name word or copy word of another language is replaced by this language's.
+// name word or copy word of another language in a name the program made is replaced by this
+// language's.
 std::string DescribedMacroName(std::string_view stored, std::int32_t language_id,
                                std::string_view custom_word);
+
+// The text the button list shows for a stored row (DescribeAssignment), a macro button's name
+// in the language's form; a macro button whose macro is gone shows `factory_text`, the
+// button's factory description, since the mouse then does its factory function.
+std::string ButtonDescription(const KeyAssignment& row, std::span<const Macro> macros,
+                              std::int32_t language_id, std::string_view custom_word,
+                              const std::string& factory_text);
 
 }  // namespace qv::macros

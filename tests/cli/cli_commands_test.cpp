@@ -14,7 +14,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/commands.h"
-#include "cli/key_commands.h"
+#include "cli/button_commands.h"
 #include "platform/folders.h"
 
 namespace qv::cli {
@@ -710,16 +710,22 @@ TEST_F(CliKeys, EachFunctionIsStoredSentAndSaid) {
     int key_code;
     const char* entry;
   } steps[] = {
-      {{"keys", "set", "3", "combo", "ctrl+shift+a"}, "button 3 (Wheel button): Shift+ Ctrl + A\n",
+      {{"button", "set", "3", "key", "ctrl+shift+a"}, "button 3 (Wheel button): Shift+ Ctrl + A\n",
        2, "700304"},
-      {{"keys", "set", "3", "combo", "Ctrl"}, "button 3 (Wheel button): Ctrl\n", 2, "700100"},
-      {{"keys", "set", "4", "volume-up"}, "button 4 (Back button): Volume up\n", 3, "80e900"},
-      {{"keys", "set", "5", "fire", "50", "3"}, "button 5 (Forward button): Fire key\n", 4,
-       "303203"},
-      {{"keys", "set", "2", "disabled"}, "button 2 (Right button): Disabled\n", 1, "600000"},
-      {{"keys", "set", "6", "dpi-up"}, "button 6 (DPI button): DPI +\n", 5, "400200"},
-      {{"keys", "reset", "4"}, "button 4 (Back button): Back\n", 3, "100800"},
-      {{"keys", "reset", "all"}, "every button does its factory function\n", 1, "100200"},
+      {{"button", "set", "wheel", "key", "Ctrl"}, "button 3 (Wheel button): Ctrl\n", 2, "700100"},
+      {{"button", "set", "4", "media", "volume-up"}, "button 4 (Back button): Volume up\n", 3,
+       "80e900"},
+      {{"button", "set", "Forward button", "fire", "left", "50", "3"},
+       "button 5 (Forward button): Fire key\n", 4, "303203"},
+      {{"button", "set", "5", "fire", "20", "0"}, "button 5 (Forward button): Fire key\n", 4,
+       "301400"},
+      {{"button", "set", "2", "disable"}, "button 2 (Right button): Disabled\n", 1, "600000"},
+      {{"button", "set", "dpi", "dpi-up"}, "button 6 (DPI button): DPI +\n", 5, "400200"},
+      {{"button", "set", "6", "system", "copy"}, "button 6 (DPI button): Copy\n", 5, "700106"},
+      {{"button", "set", "7", "mode", "2"}, "", 6, "600100"},
+      {{"button", "set", "4", "middle"}, "button 4 (Back button): Middle click\n", 3, "100400"},
+      {{"button", "reset", "back"}, "button 4 (Back button): Back\n", 3, "100800"},
+      {{"button", "reset", "all"}, "every button does its factory function\n", 1, "100200"},
   };
   for (const auto& step : steps) {
     std::string joined;
@@ -727,33 +733,42 @@ TEST_F(CliKeys, EachFunctionIsStoredSentAndSaid) {
     SCOPED_TRACE(joined);
     const CliRun run = Cli(step.args);
     ASSERT_EQ(run.status, kExitOk) << run.err;
-    EXPECT_EQ(run.out, step.out);
+    if (*step.out != '\0') {
+      EXPECT_EQ(run.out, step.out);
+    }
     EXPECT_EQ(Entry(step.key_code), step.entry) << MouseKeys();
   }
+  const CliRun list = Cli({"button", "list"});
+  EXPECT_EQ(list.out.rfind("1  Left button       Left click  (locked)\n2  Right button      Right click\n", 0), 0u)
+      << list.out;
   EXPECT_TRUE(UserFoldersUntouched());
 }
 
 TEST_F(CliKeys, ThePrimaryButtonAndWhatTheMouseCannotTakeAreRefused) {
-  ASSERT_EQ(Cli({"keys", "set", "2", "mute"}).status, kExitOk);
+  ASSERT_EQ(Cli({"button", "set", "2", "media", "mute"}).status, kExitOk);
   const std::string before = MouseKeys();
   const struct {
     std::vector<const char*> args;
     const char* said;
   } bad[] = {
-      {{"keys", "set", "1", "mute"}, "primary button"},
-      {{"keys", "set", "8", "mute"}, "1 to 7"},
-      {{"keys", "set", "0", "mute"}, "1 to 7"},
-      {{"keys", "set", "2", "teleport"}, "Unknown function"},
-      {{"keys", "set", "2", "wheel-up"}, "Unknown function"},
-      {{"keys", "set", "2", "fire", "4", "3"}, "5 to 255"},
-      {{"keys", "set", "2", "fire", "50", "256"}, "0 to 255"},
-      {{"keys", "set", "2", "combo", "ctrl+q+w"}, "more than one key"},
-      {{"keys", "set", "2", "combo", "ctrl+blah"}, "Unknown key \"blah\""},
-      {{"keys", "set", "2", "combo", "ctrl+"}, "empty part"},
-      {{"keys", "set", "2", "macro", "1"}, "no macros"},
-      {{"keys", "set", "2"}, "keys set BUTTON FUNCTION"},
-      {{"keys", "reset"}, "keys reset BUTTON|all"},
-      {{"keys", "press"}, "keys --help"},
+      {{"button", "set", "1", "media", "mute"}, "primary button"},
+      {{"button", "set", "left button", "disable"}, "primary button"},
+      {{"button", "set", "8", "disable"}, "1 to 7 or one of Left button, Right button"},
+      {{"button", "set", "0", "disable"}, "1 to 7"},
+      {{"button", "set", "2", "teleport"}, "Unknown function"},
+      {{"button", "set", "2", "media", "louder"}, "volume-up, volume-down, mute"},
+      {{"button", "set", "2", "mode", "3"}, "must be one of 1, 2"},
+      {{"button", "set", "2", "fire", "4", "3"}, "5 to 255"},
+      {{"button", "set", "2", "fire", "50", "256"}, "0 to 255"},
+      {{"button", "set", "2", "fire", "right", "50", "3"}, "fires the left button"},
+      {{"button", "set", "2", "fire", "50"}, "fire [[left] INTERVAL COUNT]"},
+      {{"button", "set", "2", "key", "ctrl+q+w"}, "more than one key"},
+      {{"button", "set", "2", "key", "ctrl+blah"}, "Unknown key \"blah\""},
+      {{"button", "set", "2", "key", "ctrl+"}, "empty part"},
+      {{"button", "set", "2", "macro", "1"}, "no macros"},
+      {{"button", "set", "2"}, "set BUTTON FUNCTION"},
+      {{"button", "reset"}, "reset BUTTON|all"},
+      {{"button", "press"}, "button --help"},
   };
   for (const auto& c : bad) {
     std::string joined;
@@ -780,6 +795,7 @@ TEST(CliCombination, WordsBecomeModifiersAndOneUsKey) {
       {"ctrl+page up", true, false, true, false, false, 33},
       {"shift+num 7", true, true, false, false, false, 103},
       {"ctrl++", false, false, false, false, false, 0},
+      {"+", false, false, false, false, false, 0},
       {"", false, false, false, false, false, 0},
       {"a+b", false, false, false, false, false, 0},
       {"esc", true, false, false, false, false, 27},

@@ -130,25 +130,20 @@ TEST(KeyFunctions, DescriptionsFollowTheLanguageWhereTheMenuIsFixed) {
             "<Macro 1>");
 }
 
-TEST(KeyFunctions, KeywordsFindTheirKindAndEveryOfferedEntryHasOne) {
-  FunctionKind kind{};
-  const keys::MenuEntry* e = keys::FindEntryByKeyword("Volume-Up", &kind);
+TEST(KeyFunctions, KeywordsAreFoundWithinTheirKindAndEveryEntryHasOne) {
+  const keys::MenuEntry* e = keys::FindEntryByKeyword(FunctionKind::kMediaKey, "Volume-Up");
   ASSERT_NE(e, nullptr);
-  EXPECT_EQ(kind, FunctionKind::kMediaKey);
   EXPECT_EQ(e->value, 6);
-  e = keys::FindEntryByKeyword("dpi-switch", &kind);
+  e = keys::FindEntryByKeyword(FunctionKind::kDpiFunction, "dpi-cycle");
   ASSERT_NE(e, nullptr);
-  EXPECT_EQ(kind, FunctionKind::kDpiFunction);
   EXPECT_EQ(e->value, 3);
-  EXPECT_EQ(keys::FindEntryByKeyword("teleport", &kind), nullptr);
+  EXPECT_EQ(keys::FindEntryByKeyword(FunctionKind::kMediaKey, "dpi-cycle"), nullptr);
+  EXPECT_EQ(keys::FindEntryByKeyword(FunctionKind::kKeyCombination, "a"), nullptr);
   for (FunctionKind k : {FunctionKind::kMouseFunction, FunctionKind::kMediaKey,
                          FunctionKind::kSystemShortcut, FunctionKind::kDpiFunction,
                          FunctionKind::kModeFunction}) {
-    for (const keys::MenuEntry& entry : keys::EntriesOf(k)) {
-      FunctionKind found{};
-      EXPECT_EQ(keys::FindEntryByKeyword(entry.keyword, &found), &entry) << entry.keyword;
-      EXPECT_EQ(found, k);
-    }
+    for (const keys::MenuEntry& entry : keys::EntriesOf(k))
+      EXPECT_EQ(keys::FindEntryByKeyword(k, entry.keyword), &entry) << entry.keyword;
   }
 }
 

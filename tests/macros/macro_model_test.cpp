@@ -68,10 +68,17 @@ TEST(MacroNames, ListedNamesUseTheLanguagesWords) {
   const std::pair<const char*, const char*> cases[] = {
       {"Custom 3", "Eigenes 3"},
       {"自定义 2", "Eigenes 2"},
-      {"Macro 1 Copy", "Macro 1  Kopie"},
-      {"Custom 2复制", "Eigenes 2 Kopie"},
+      {"Macro 1 Copy", "Macro 1 Kopie"},
+      {"Custom 2 复制", "Eigenes 2 Kopie"},
+      {"Custom 12 Copy", "Eigenes 12 Kopie"},
       {"Gaming", "Gaming"},
       {"CopyCat", "CopyCat"},
+      // Names the user typed stay as typed.
+      {"Customize", "Customize"},
+      {"Custom build", "Custom build"},
+      {"MyCopy", "MyCopy"},
+      {"Copy", "Copy"},
+      {"Custom", "Custom"},
   };
   for (const auto& [stored, shown] : cases)
     EXPECT_EQ(ListedMacroName(stored, "Eigenes", "Kopie"), shown) << stored;
@@ -85,12 +92,14 @@ TEST(MacroNames, ButtonDescriptionsReplaceOtherLanguagesWords) {
   };
   const Case cases[] = {
       {"自定义 1", 1033, "Custom 1"},
-      {"Custom 1 复制", 1033, "Custom 1  Copy"},
+      {"Custom 1 复制", 1033, "Custom 1 Copy"},
       {"Custom 1", 2052, "自定义 1"},
-      {"Custom 1 Copy", 2052, "自定义 1  复制"},
+      {"Custom 1 Copy", 2052, "自定义 1 复制"},
       {"Custom 1", 1033, "Custom 1"},   // its own words stay
       {"自定义 1", 1031, "自定义 1"},   // a language without a rule changes nothing
-      {"カスタム 4 Copy", 1049, "Пользоват 4  Копировать"},
+      {"カスタム 4 Copy", 1049, "Пользоват 4 Копировать"},
+      {"Customize", 2052, "Customize"},
+      {"Photocopy", 2052, "Photocopy"},
   };
   const auto custom_word = [](std::int32_t language) {
     switch (language) {
@@ -103,6 +112,22 @@ TEST(MacroNames, ButtonDescriptionsReplaceOtherLanguagesWords) {
   for (const Case& c : cases)
     EXPECT_EQ(DescribedMacroName(c.stored, c.language, custom_word(c.language)), c.shown)
         << c.stored << " in " << c.language;
+}
+
+TEST(MacroNames, AButtonWhoseMacroIsGoneShowsItsFactoryFunction) {
+  KeyAssignment row;
+  row.macro_type = 4;
+  row.macro_value = 7;
+  row.macro_desc = "Custom 1";
+  Macro kept;
+  kept.macro_id = 7;
+  std::vector<Macro> macros{kept};
+  EXPECT_EQ(ButtonDescription(row, macros, 2052, "自定义", "Back"), "自定义 1");
+  macros.clear();
+  EXPECT_EQ(ButtonDescription(row, macros, 2052, "自定义", "Back"), "Back");
+  row.macro_type = 2;
+  row.macro_desc = "Ctrl + A";
+  EXPECT_EQ(ButtonDescription(row, macros, 2052, "自定义", "Back"), "Ctrl + A");
 }
 
 }  // namespace

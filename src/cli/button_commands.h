@@ -1,5 +1,5 @@
 #pragma once
-// quorvexctl keys: show and change what each button of the mouse does in the current profile.
+// quorvexctl button: list and change what each button of the mouse does in the current profile.
 // Each change takes the key page's road: the assignment is checked with the rules every road
 // shares and stored for the current profile, then the job of the key task sends the macros of
 // the macro buttons and the key table.
@@ -12,12 +12,12 @@ namespace qv::cli {
 
 class Session;
 
-bool IsKeyCommand(const std::string& command);
-std::string KeyCommandHelp();
+bool IsButtonCommand(const std::string& command);
+std::string ButtonCommandHelp();
 // Checks the arguments without touching a device: 2 (usage error, message on `err`) or 0.
-int CheckKeyUsage(const std::vector<std::string>& args, std::ostream& err);
-int RunKeyCommand(Session& session, const std::vector<std::string>& args, std::ostream& out,
-                  std::ostream& err);
+int CheckButtonUsage(const std::vector<std::string>& args, std::ostream& err);
+int RunButtonCommand(Session& session, const std::vector<std::string>& args, std::ostream& out,
+                     std::ostream& err);
 
 // A key combination as typed: modifiers and at most one key joined by "+" ("ctrl+shift+a",
 // "alt+f4", "win+d", "ctrl"). Modifier bits are the left ones (1 Ctrl, 2 Shift, 4 Alt, 8 Win);
