@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <optional>
 
 #include "keys/key_codes.h"
@@ -103,6 +104,41 @@ std::vector<protocol::MacroEvent> BuildDeviceEvents(std::span<const MacroRecord>
     if (const std::optional<protocol::MacroEvent> e = EventOf(row)) events.push_back(*e);
   }
   return events;
+}
+
+bool IsMacroButton(std::int32_t mask) {
+  return std::find(std::begin(kMacroButtons), std::end(kMacroButtons), mask) !=
+         std::end(kMacroButtons);
+}
+
+std::string EventText(std::int32_t type, std::int32_t value, const KeyNamer& name_of,
+                      std::string_view other) {
+  static constexpr std::string_view kDown = "\u2193  ";
+  static constexpr std::string_view kUp = "\u2191  ";
+  switch (type) {
+    case kDelay:
+      return std::to_string(value) + " ms";
+    case kKeyDown:
+    case kKeyUp: {
+      const std::string name = name_of ? name_of(value) : keys::UsKeyName(value);
+      return std::string(type == kKeyDown ? kDown : kUp) + name;
+    }
+    case kButtonDown:
+    case kButtonUp: {
+      std::string_view name;
+      switch (value) {
+        case 1: name = "LB"; break;
+        case 2: name = "RB"; break;
+        case 4: name = "MB"; break;
+        case 8: name = "Backward"; break;
+        case 16: name = "Forward"; break;
+        default: name = "?"; break;
+      }
+      return std::string(type == kButtonDown ? kDown : kUp) + std::string(name);
+    }
+    default:
+      return std::string(other);
+  }
 }
 
 std::string ListedMacroName(std::string_view stored, std::string_view custom_word,

@@ -4,6 +4,7 @@
 // mouse: the events the mouse receives for a macro, and the names shown for a stored name.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,6 +40,19 @@ inline constexpr std::size_t kMaxDeviceEvents =
 // before them (delays ahead of the first event go to the first), every event waits at least
 // 1 ms, modifier keys travel as modifier bits, rows of types 6 and 7 send nothing.
 std::vector<protocol::MacroEvent> BuildDeviceEvents(std::span<const MacroRecord> rows);
+
+// Mouse buttons of a macro, by their mask.
+inline constexpr std::int32_t kMacroButtons[] = {1, 2, 4, 8, 16};
+bool IsMacroButton(std::int32_t mask);
+
+// The name of a key in the event list; the window passes the active layout's names.
+using KeyNamer = std::function<std::string(int key_code)>;
+
+// The text of an event row, from its type and value alone: "%d ms", "↓  A", "↑  A", "↓  LB"
+// (the arrows U+2193 and U+2191 and two blanks). Types 6 and 7 have no text of their own:
+// `other` is returned for them (and for unknown types). `name_of` null: US key names.
+std::string EventText(std::int32_t type, std::int32_t value, const KeyNamer& name_of = nullptr,
+                      std::string_view other = {});
 
 // Language texts of the names.
 inline constexpr int kCustomNameText = 351;

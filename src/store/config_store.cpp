@@ -613,6 +613,25 @@ std::int32_t ConfigStore::CreateMacroWith(const Macro& m) {
   return InsertedId(st.Step(), db_);
 }
 
+std::int32_t ConfigStore::CreateMacroWithRecords(const Macro& macro,
+                                                 std::vector<MacroRecord> records) {
+  std::lock_guard lock(mutex_);
+  if (!db_.IsOpen() || db_.Exec("SAVEPOINT create_macro") != SQLITE_OK) return 0;
+  const std::int32_t id = CreateMacroWith(macro);
+  bool ok = id > 0;
+  for (std::size_t i = 0; ok && i < records.size(); ++i) {
+    records[i].macro_id = id;
+    ok = AddRecord(records[i]) > 0;
+  }
+  if (!ok) {
+    db_.Exec("ROLLBACK TO create_macro");
+    db_.Exec("RELEASE create_macro");
+    return 0;
+  }
+  db_.Exec("RELEASE create_macro");
+  return id;
+}
+
 bool ConfigStore::RenameMacro(std::int32_t macro_id, std::string_view name) {
   std::lock_guard lock(mutex_);
   SQLiteStatement st;

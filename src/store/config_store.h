@@ -121,6 +121,9 @@ class ConfigStore {
   // on failure.
   std::int32_t CreateMacro(std::string_view name);
   // New macro with the name and settings of the record (its macro_id is ignored).
+  // A macro and its events as one step (an import): the macro row, then every record with
+  // the new id; when any insert fails nothing is kept and the result is 0.
+  std::int32_t CreateMacroWithRecords(const Macro& macro, std::vector<MacroRecord> records);
   std::int32_t CreateMacroWith(const Macro& macro);
   bool RenameMacro(std::int32_t macro_id, std::string_view name);
   // Writes name and the four settings of the record to the row of macro.macro_id.
