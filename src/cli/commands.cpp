@@ -10,6 +10,7 @@
 #include "catalog/catalogue.h"
 #include "cli/button_commands.h"
 #include "cli/light_commands.h"
+#include "cli/macro_commands.h"
 #include "cli/session.h"
 #include "cli/settings_commands.h"
 #include "core/dpi_scale.h"
@@ -259,6 +260,7 @@ commands:
   lod 1|2, sensor MASK, response MS, sleep MINUTES, wake on|off, lightsoff on|off
   light show | mode NAME|N | brightness 0..4 | speed 0..15 | colour [SLOT] #RRGGBB | reset
   button list | set BUTTON FUNCTION | reset BUTTON|all
+  macro list | show NAME | export NAME FILE | import FILE | delete NAME
   sync                 read every setting back from the mouse into the store
   settings             every stored configuration value of the current profile
   help [COMMAND]       this help, or the help of one command
@@ -334,6 +336,7 @@ std::string CommandHelp(const std::string& command) {
            "The help of quorvexctl, or of one command (as quorvexctl COMMAND --help).\n";
   if (IsLightCommand(command)) return LightCommandHelp();
   if (IsButtonCommand(command)) return ButtonCommandHelp();
+  if (IsMacroCommand(command)) return MacroCommandHelp();
   return SettingsCommandHelp(command);
 }
 
@@ -403,12 +406,15 @@ int RunCommand(const GlobalOptions& options, const std::string& program_folder, 
   const bool settings = IsSettingsCommand(command);
   const bool light = IsLightCommand(command);
   const bool buttons = IsButtonCommand(command);
+  const bool macro = IsMacroCommand(command);
   bool porcelain = false;
   std::optional<double> seconds;
   if (light) {
     if (const int usage = CheckLightUsage(args, err)) return usage;
   } else if (buttons) {
     if (const int usage = CheckButtonUsage(args, err)) return usage;
+  } else if (macro) {
+    if (const int usage = CheckMacroUsage(args, err)) return usage;
   } else if (settings) {
     if (const int usage = CheckSettingsUsage(command, args, err)) return usage;
   } else if (command == "watch") {
@@ -446,6 +452,8 @@ int RunCommand(const GlobalOptions& options, const std::string& program_folder, 
     status = RunLightCommand(session, args, out, err);
   else if (buttons)
     status = RunButtonCommand(session, args, out, err);
+  else if (macro)
+    status = RunMacroCommand(session, args, out, err);
   else if (settings)
     status = RunSettingsCommand(session, command, args, out, err);
   else if (command == "list")

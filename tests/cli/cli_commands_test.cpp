@@ -816,5 +816,77 @@ TEST(CliCombination, WordsBecomeModifiersAndOneUsKey) {
   }
 }
 
+class CliMacro : public CliKeys {
+ protected:
+  std::string Dir() const { return (root_ / "files").string(); }
+  std::string Write(const std::string& name, const std::string& text) const {
+    std::filesystem::create_directories(Dir());
+    const std::string path = Dir() + "/" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+};
+
+TEST_F(CliMacro, ImportShowExportAssignAndDelete) {
+  const std::string file = Write(
+      "m.xml",
+      "<macro><macroinfo macro_name=\"Greet\" macro_type=\"0\" play_times=\"2\" "
+      "delay_type=\"1\" delay_time=\"0\"/><macroitems>"
+      "<item desc=\"x\" index=\"0\" type=\"2\" value=\"72\" timestamp=\"1\"/>"
+      "<item desc=\"x\" index=\"1\" type=\"1\" value=\"30\" timestamp=\"2\"/>"
+      "<item desc=\"x\" index=\"2\" type=\"3\" value=\"72\" timestamp=\"3\"/>"
+      "<item desc=\"x\" index=\"3\" type=\"99\" value=\"1\" timestamp=\"4\"/>"
+      "</macroitems></macro>");
+  CliRun run = Cli({"macro", "import", file.c_str()});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  EXPECT_EQ(run.out, "imported \"Greet\"\nleft out 1 event the mouse cannot play\n");
+  EXPECT_EQ(Cli({"macro", "list"}).out, "1  Greet  (2 events, plays 2 times)\n");
+  EXPECT_EQ(Cli({"macro", "show", "Greet"}).out,
+            "Greet: plays 2 times\n  \xE2\x86\x93  H\n  30 ms\n  \xE2\x86\x91  H\n");
+
+  const std::string out = Dir() + "/copy";
+  run = Cli({"macro", "export", "1", out.c_str()});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  EXPECT_EQ(run.out, "exported \"Greet\" to " + out + ".xml\n");
+  ASSERT_EQ(Cli({"macro", "import", (out + ".xml").c_str()}).status, kExitOk);
+  EXPECT_EQ(Cli({"macro", "list"}).out,
+            "1  Greet  (2 events, plays 2 times)\n2  Greet  (2 events, plays 2 times)\n");
+
+  // Given to a button, the mouse gets the macro and the button plays it twice.
+  run = Cli({"button", "set", "4", "macro", "Greet"});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  EXPECT_EQ(Entry(3), "902302");
+  run = Cli({"macro", "delete", "1"});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  EXPECT_EQ(run.out, "deleted \"Greet\"\n");
+  EXPECT_EQ(Entry(3), "100800");  // the back button again
+  EXPECT_NE(Cli({"button", "list"}).out.find("4  Back button       Back\n"), std::string::npos);
+  EXPECT_TRUE(UserFoldersUntouched());
+}
+
+TEST_F(CliMacro, BadFilesAndNamesSayWhyOnOneLine) {
+  const std::string broken = Write("broken.xml", "<macro><macroinfo");
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    const char* said;
+  } cases[] = {
+      {{"macro", "import", Dir() + "/missing.xml"}, kExitNoDevice, "not a readable XML file"},
+      {{"macro", "import", broken}, kExitNoDevice, "not a readable XML file"},
+      {{"macro", "show", "nothing"}, kExitUsage, "no macros yet"},
+      {{"macro", "export", "1"}, kExitUsage, "macro export NAME|N FILE"},
+      {{"macro", "record"}, kExitUsage, "macro --help"},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> args;
+    for (const std::string& a : c.args) args.push_back(a.c_str());
+    const CliRun run = Cli(args);
+    EXPECT_EQ(run.status, c.status) << c.args[1];
+    EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(Cli({"macro", "list"}).out, "");
+}
+
 }  // namespace
 }  // namespace qv::cli
