@@ -162,6 +162,11 @@ void LightPage::Build(PageHost& host) {
     if (DUI::MControl* c = w.GetControl(id)) c->SetVisible(false);
 }
 
+void LightPage::Close() {
+  // A reload still queued finds no window and does nothing.
+  host_ = nullptr;
+}
+
 void LightPage::Layout(const DUI::Rect& area) {
   area_ = area;
   Place();
@@ -341,7 +346,7 @@ int LightPage::OnControl(int id, int code, int) {
         const int mode = modes != nullptr ? modes->GetCurData() : -1;
         if (mode < 0 || !ShowMode(mode)) return 1;
         Context().QueueTask(task::kLight);
-        host_->ShowSaveWait();
+        host_.load()->ShowSaveWait();
       }
       return 1;
     case kReset:
@@ -472,7 +477,7 @@ void LightPage::Store(const LightSetting& row) {
   DeviceContext& context = Context();
   if (!context.store.UpdateLightSetting(context.profile(), row.mode, row)) return;
   context.QueueTask(task::kLight);
-  host_->ShowSaveWait();
+  host_.load()->ShowSaveWait();
 }
 
 void LightPage::Reset() {
@@ -487,7 +492,7 @@ void LightPage::Reset() {
   lighting::ResetLights(context, context.profile());
   // The mouse settles its light state and the page is loaded again with what it reports.
   context.QueueTask(task::kLightControl);
-  host_->ShowSaveWait();
+  host_.load()->ShowSaveWait();
   Reload();
 }
 

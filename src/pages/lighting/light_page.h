@@ -67,6 +67,7 @@ class LightPage final : public Page {
   PageId Id() const override { return PageId::kLight; }
   void Build(PageHost& host) override;
   void Layout(const DUI::Rect& area) override;
+  void Close() override;
   int OnControl(int id, int code, int value) override;
   void ApplyTexts() override;
 
@@ -80,8 +81,8 @@ class LightPage final : public Page {
  private:
   class UiLink;
 
-  DUI::MDialog& Window() { return host_->Window(); }
-  DeviceContext& Context() { return host_->Session().Context(); }
+  DUI::MDialog& Window() { return host_.load()->Window(); }
+  DeviceContext& Context() { return host_.load()->Session().Context(); }
   template <class T>
   T* Control(int id) {
     return Window().GetControlAs<T>(id);
@@ -104,7 +105,8 @@ class LightPage final : public Page {
   void Store(const LightSetting& row);
   int CheckedSlot();
 
-  PageHost* host_ = nullptr;
+  // Set while the window lives: from Build to Close. The worker's events read it.
+  std::atomic<PageHost*> host_{nullptr};
   std::unique_ptr<UiLink> link_;
   std::atomic<bool> reload_posted_{false};
   DUI::Rect area_{};
