@@ -434,6 +434,8 @@ void DeviceMainDlg::UISize() {
   place(ctl::kFactoryResetButton,
         {pages.left + 700, pages.top + 170, pages.left + 1010, pages.top + 200});
 
+  for (Page* page : options_.pages) page->Layout(pages);
+
   if (auto* maximize = GetControl(ctl::kMaximize))
     maximize->SetImage(IsZoomed() ? "sysbtn_restore.png" : "sysbtn_maximize.png");
 }

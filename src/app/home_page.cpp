@@ -192,7 +192,9 @@ void DeviceMainDlg::CloseTransientOnUiThread() {
   static constexpr Rule kRules[] = {
       {"CloseWindowTipDlg", true, 0}, {"CustomKeyDlg", true, 0}, {"MessageBox", true, 2},
       {"WaitDlg", true, 0},           {"Menu Window", true, 0},  {"KeyboardTip Window", false, 0},
-      {"ComboWnd", false, 0},         {"PaletteDlg", false, 0},
+      {"ComboWnd", false, 0},
+      // An open colour palette ends as cancelled: only hidden, its modal loop would run on.
+      {"PaletteDlg", true, 2},
   };
   const std::vector<DUI::MWindow*> windows = DUI::Manager::GetWindows();
   for (const Rule& rule : kRules) {

@@ -1052,7 +1052,9 @@ void PaintControl(QPainter& p, MControl& c, const ControlView& v) {
         art.role == ArtRole::kBackground) {
       DrawPanel(p, r);
     }
-    if (area->GetFillColor() != 0) {
+    // A fill asked for with SetTransparent is drawn in any colour, black too (a colour
+    // preview); an area never given one stays see-through.
+    if (area->GetFillColor() != 0 || area->GetFillAlpha() != 255) {
       Panel(p, r, std::min(10.0, r.height() / 2), FromColorRef(area->GetFillColor()),
             QColor(255, 255, 255, 40));
     }

@@ -13,6 +13,7 @@
 #include "core/app_codes.h"
 #include "core/device_context.h"
 #include "session/device_session.h"
+#include "ui/ui_types.h"
 
 namespace DUI {
 class CArea;
@@ -42,6 +43,9 @@ class Page : public SessionEvents, public TaskRunner {
 
   // UI thread, while the window initialises: the page's controls and popups.
   virtual void Build(PageHost& /*host*/) {}
+  // UI thread, after Build and on every size change of the window: `area` is the page's
+  // rectangle in window coordinates.
+  virtual void Layout(const DUI::Rect& /*area*/) {}
   // UI thread, when the window closes: the page's popups go.
   virtual void Close() {}
   // UI thread: a notification for one of the page's controls. The result is the window's answer.

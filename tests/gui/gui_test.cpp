@@ -298,6 +298,22 @@ TEST_F(RendererTest, DeletedWindowDropsItsWidget) {
   EXPECT_TRUE(WaitFor([&] { return w.isNull(); }));
 }
 
+TEST_F(RendererTest, AColourPreviewShowsBlackToo) {
+  ASSERT_TRUE(gallery_->GetControlAs<DUI::MTabCtrl>(G::kTabs)->SetSelectItem(4));  // lighting
+  auto* preview = gallery_->GetControlAs<DUI::CArea>(G::kPreview);
+  const auto centre = [&] {
+    renderer_->PumpNow();
+    const QImage image = Widget()->grab().toImage();
+    const QPointF at =
+        QPointF(Widget()->ControlRect(G::kPreview).center()) * image.devicePixelRatio();
+    return image.pixelColor(at.toPoint());
+  };
+  preview->SetTransparent(0, 0, 0x0000FF);
+  EXPECT_EQ(centre(), QColor(255, 0, 0));
+  preview->SetTransparent(0, 0, 0);
+  EXPECT_EQ(centre(), QColor(0, 0, 0));
+}
+
 TEST_F(RendererTest, ScreenshotIsSavedAtTheWidgetSize) {
   const std::string path = testing::TempDir() + "/gallery.png";
   ASSERT_TRUE(SaveWindowPng(*renderer_, *gallery_, path));

@@ -158,6 +158,7 @@ bool QuorvexApp::Create(std::string& error) {
   }
 
   MainWindowOptions options = devices_.Options();
+  options.pages.push_back(&light_page_);
   // The model's tray state may change on any thread; the Qt icon follows on the UI thread.
   options.on_tray_changed = [this](const qv::TrayIcon& model) {
     const bool added = model.IsAdded();

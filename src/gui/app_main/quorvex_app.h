@@ -18,6 +18,7 @@
 #include "gui/qt_modal_host.h"
 #include "gui/renderer.h"
 #include "gui/tray_icon.h"
+#include "pages/lighting/light_page.h"
 
 namespace qv::gui {
 
@@ -66,6 +67,8 @@ class QuorvexApp {
   TrayIcon tray_;
   DeviceSetup devices_;
   std::map<std::int32_t, std::uint8_t> sensor_codes_;
+  // The pages outlive the window that routes to them.
+  LightPage light_page_;
   std::unique_ptr<DeviceMainDlg> window_;
   std::unique_ptr<VirtualDeviceWindow> device_window_;
   bool shut_down_ = false;
