@@ -11,6 +11,7 @@
 #include "gui/renderer.h"
 #include "gui/screenshot.h"
 #include "i18n/language_text.h"
+#include "pages/lighting/palette_dlg.h"
 #include "pages/profiles/profile_dlg.h"
 #include "sim/virtual_mouse.h"
 
@@ -81,6 +82,14 @@ ScreenshotTour::ScreenshotTour(QuorvexApp& app, std::string folder)
         auto* list = dynamic_cast<ProfileDlg*>(FindWindowTitled("ProfileDlg"));
         if (list == nullptr || !SaveWindow(*list, path)) ++failures_;
         if (list) list->CloseDialog();
+      });
+
+  AddModalShot(
+      "palette-dialog", [&window] { PickColour(window, 0x20A3FF); },
+      [this](const std::string& path) {
+        DUI::MWindow* palette = FindWindowTitled(MousePaletteDlg::kTitle);
+        if (palette == nullptr || !SaveWindow(*palette, path)) ++failures_;
+        if (palette) palette->EndModal(DUI::kIdCancel);
       });
 
   Add("save-wait popup", [&window] {
