@@ -613,6 +613,17 @@ std::int32_t ConfigStore::CreateMacroWith(const Macro& m) {
   return InsertedId(st.Step(), db_);
 }
 
+bool ConfigStore::Atomically(const std::function<bool()>& body) {
+  std::lock_guard lock(mutex_);
+  if (!db_.IsOpen() || db_.Exec("SAVEPOINT atomically") != SQLITE_OK) return false;
+  if (!body()) {
+    db_.Exec("ROLLBACK TO atomically");
+    db_.Exec("RELEASE atomically");
+    return false;
+  }
+  return db_.Exec("RELEASE atomically") == SQLITE_OK;
+}
+
 std::int32_t ConfigStore::CreateMacroWithRecords(const Macro& macro,
                                                  std::vector<MacroRecord> records) {
   std::lock_guard lock(mutex_);

@@ -14,6 +14,7 @@
 // stored. With no database open every operation fails quietly in these terms.
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -121,6 +122,10 @@ class ConfigStore {
   // on failure.
   std::int32_t CreateMacro(std::string_view name);
   // New macro with the name and settings of the record (its macro_id is ignored).
+  // Runs `body` as one step: when it returns false (or the database is closed) every change it
+  // made through this store is undone. Other threads wait for the store meanwhile. False when
+  // the body failed or the step could not be kept.
+  bool Atomically(const std::function<bool()>& body);
   // A macro and its events as one step (an import): the macro row, then every record with
   // the new id; when any insert fails nothing is kept and the result is 0.
   std::int32_t CreateMacroWithRecords(const Macro& macro, std::vector<MacroRecord> records);
