@@ -61,6 +61,14 @@ class RecordingBackend : public HidBackend {
       if (writes_[i] == command) out.push_back(frames_[i][byte]);
     return out;
   }
+  // Whole frames of one command, as written, oldest first.
+  std::vector<protocol::Frame> FramesOf(std::uint8_t command) const {
+    std::lock_guard lock(mutex_);
+    std::vector<protocol::Frame> out;
+    for (std::size_t i = 0; i < writes_.size(); ++i)
+      if (writes_[i] == command) out.push_back(frames_[i]);
+    return out;
+  }
   void ClearWrites() {
     std::lock_guard lock(mutex_);
     writes_.clear();
