@@ -306,16 +306,25 @@ void PerformancePage::LayoutGroups() {
                          model.show_respondtime,
                          true,
                          !settings_command_.empty()};
-  // Left to right, then the next row: a hidden group leaves no gap, the rest move up.
+  // Left to right, then the next row: a hidden group leaves no gap, the rest move up, and the
+  // last group of a row takes what is left of it.
   int x = kLeft;
   int y = kGroupsTop;
   int row_height = 0;
+  Group* last_in_row = nullptr;
+  auto stretch = [](Group* g) {
+    if (g == nullptr) return;
+    DUI::Rect r = g->card->GetRect();
+    r.right = kRight;
+    g->card->SetRect(r);
+  };
   for (std::size_t i = 0; i < groups_.size(); ++i) {
     Group& g = groups_[i];
     g.card->SetVisible(shown[i]);
     for (auto& [control, inside] : g.members) control->SetVisible(shown[i]);
     if (!shown[i]) continue;
     if (x > kLeft && x + g.width > kRight) {
+      stretch(last_in_row);
       x = kLeft;
       y += row_height + kGap;
       row_height = 0;
@@ -324,7 +333,9 @@ void PerformancePage::LayoutGroups() {
     for (auto& [control, inside] : g.members) control->SetRect(Offset(inside, x, y));
     x += g.width + kGap;
     row_height = std::max(row_height, g.height);
+    last_in_row = &g;
   }
+  stretch(last_in_row);
 }
 
 // ---- refresh --------------------------------------------------------------------------------
