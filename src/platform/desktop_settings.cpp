@@ -38,8 +38,7 @@ std::vector<Candidate> CandidatesOf(const std::string& desktop) {
             {"kcmshell5", {"mouse"}}};
   if (desktop == "xfce") return {{"xfce4-mouse-settings", {}}};
   if (desktop == "mate") return {{"mate-mouse-properties", {}}};
-  if (desktop == "x-cinnamon" || desktop == "cinnamon")
-    return {{"cinnamon-settings", {"mouse"}}};
+  if (desktop == "x-cinnamon" || desktop == "cinnamon") return {{"cinnamon-settings", {"mouse"}}};
   if (desktop == "lxqt") return {{"lxqt-config-input", {}}};
   if (desktop == "lxde") return {{"lxinput", {}}};
   return {};

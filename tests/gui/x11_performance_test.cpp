@@ -28,9 +28,9 @@
 #include "core/dpi_scale.h"
 #include "gui/app_main/command_line.h"
 #include "gui/app_main/quorvex_app.h"
-#include "gui_support.h"
 #include "gui/control_painter.h"
 #include "gui/dialog_widget.h"
+#include "gui_support.h"
 #include "pages/performance/performance_page.h"
 #include "sim/mouse_memory.h"
 #include "store/config_keys.h"
@@ -362,9 +362,10 @@ TEST_F(X11PerformanceTest, DraggingTheDpiSliderStoresTheStageAndTheMouseGetsIt) 
       const auto memory = App().Mouse()->Memory(kStrixPro);
       return value > 0 && Stored(DpiValueKey(1)) == std::to_string(value) && memory &&
              memory->dpi.codes[1] == sim::DpiCodeOf(149, value);
-    })) << "stage value " << value << ", stored " << Stored(DpiValueKey(1));
-    const int position = OnUi(
-        [&] { return Main().GetControlAs<DUI::DPISlider>(perf_ctl::kSlider)->GetProgress(); });
+    })) << "stage value "
+        << value << ", stored " << Stored(DpiValueKey(1));
+    const int position =
+        OnUi([&] { return Main().GetControlAs<DUI::DPISlider>(perf_ctl::kSlider)->GetProgress(); });
     EXPECT_NEAR(position, 0.6 * 520, 520 * 0.03);
     EXPECT_EQ(value, DpiScale::For(149).ValueOfRawSliderPosition(position));
     EXPECT_EQ(App().Mouse()->Memory(kStrixPro)->dpi.index, 1);

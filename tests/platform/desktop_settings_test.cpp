@@ -35,10 +35,16 @@ struct Case {
 TEST(DesktopSettings, EachDesktopGetsItsOwnProgramFromThePath) {
   const std::vector<Case> cases = {
       {"GNOME", "GNOME", {"gnome-control-center"}, {}, {"@gnome-control-center", "mouse"}},
-      {"Ubuntu lists two names", "ubuntu:GNOME", {"gnome-control-center"}, {},
+      {"Ubuntu lists two names",
+       "ubuntu:GNOME",
+       {"gnome-control-center"},
+       {},
        {"@gnome-control-center", "mouse"}},
       {"Budgie", "Budgie:GNOME", {"gnome-control-center"}, {}, {"@gnome-control-center", "mouse"}},
-      {"KDE prefers systemsettings", "KDE", {"kcmshell5", "systemsettings"}, {},
+      {"KDE prefers systemsettings",
+       "KDE",
+       {"kcmshell5", "systemsettings"},
+       {},
        {"@systemsettings", "kcm_mouse"}},
       {"KDE 6 without systemsettings", "KDE", {"kcmshell6"}, {}, {"@kcmshell6", "kcm_mouse"}},
       {"KDE 5 with kcmshell5 only", "KDE", {"kcmshell5"}, {}, {"@kcmshell5", "mouse"}},
@@ -48,8 +54,11 @@ TEST(DesktopSettings, EachDesktopGetsItsOwnProgramFromThePath) {
       {"LXQt", "LXQt", {"lxqt-config-input"}, {}, {"@lxqt-config-input"}},
       {"LXDE", "LXDE", {"lxinput"}, {}, {"@lxinput"}},
       {"case does not matter", "xfce", {"xfce4-mouse-settings"}, {}, {"@xfce4-mouse-settings"}},
-      {"first desktop without its program, second with", "MATE:XFCE", {"xfce4-mouse-settings"},
-       {}, {"@xfce4-mouse-settings"}},
+      {"first desktop without its program, second with",
+       "MATE:XFCE",
+       {"xfce4-mouse-settings"},
+       {},
+       {"@xfce4-mouse-settings"}},
       {"program of another desktop", "GNOME", {"xfce4-mouse-settings"}, {}, {}},
       {"unknown desktop", "sway", {"gnome-control-center"}, {}, {}},
       {"no desktop", "", {"gnome-control-center"}, {}, {}},
@@ -62,9 +71,12 @@ TEST(DesktopSettings, EachDesktopGetsItsOwnProgramFromThePath) {
     for (const char* p : c.later) MakeProgram(second / p);
     Command expected;
     for (const std::string& e : c.expected) {
-      if (e[0] == '@') expected.push_back(first / e.substr(1));
-      else if (e[0] == '#') expected.push_back(second / e.substr(1));
-      else expected.push_back(e);
+      if (e[0] == '@')
+        expected.push_back(first / e.substr(1));
+      else if (e[0] == '#')
+        expected.push_back(second / e.substr(1));
+      else
+        expected.push_back(e);
     }
     // An empty and a relative entry are never searched.
     const std::string path = ":relative:" + first.path() + ":" + second.path();

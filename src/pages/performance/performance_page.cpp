@@ -132,8 +132,8 @@ void PerformancePage::Build(PageHost& host) {
     label->SetAlignment(2);
   w.CreateControl("MComboBox", kCount, {1070, 97, 1160, 133}, "img_combobox.png", page);
   w.CreateControl("CImageButton", kDpiReset, {1200, 97, 1236, 133}, "btn_reset.png", page);
-  if (auto* stages =
-          w.CreateControlAs<DUI::DPIControl>("DPIControl", kStages, {244, 160, 1236, 260}, {}, page)) {
+  if (auto* stages = w.CreateControlAs<DUI::DPIControl>("DPIControl", kStages,
+                                                        {244, 160, 1236, 260}, {}, page)) {
     for (int i = 0; i < 6; ++i) stages->AddItem(kPlaceholderValues[i], kPlaceholderColours[i]);
   }
   if (auto* slider = w.CreateControlAs<DUI::DPISlider>("DPISlider", kSlider, {244, 272, 1080, 332},
@@ -161,8 +161,8 @@ void PerformancePage::Build(PageHost& host) {
   Make(*g, "CImageButton", kLodHelp, {}, "icon/icon_info.png");
   for (int id : {kLod1, kLod2}) {
     const int x = id == kLod1 ? 20 : 130;
-    if (auto* radio = dynamic_cast<DUI::MButton*>(
-            Make(*g, "CRadioButton", id, {x, 60, x + 104, 88}))) {
+    if (auto* radio =
+            dynamic_cast<DUI::MButton*>(Make(*g, "CRadioButton", id, {x, 60, x + 104, 88}))) {
       radio->SetGroupName("IDC_PER_STC_LOD");
       radio->SetTitle(id == kLod1 ? "1.0mm" : "2.0mm");
     }
@@ -178,8 +178,8 @@ void PerformancePage::Build(PageHost& host) {
 
   // Button response time.
   g = AddGroup(kResponseCard, kRight - kLeft - 250 - 420 - 2 * kGap, 118);
-  if (auto* c =
-          dynamic_cast<DUI::MText*>(Make(*g, "MText", kResponseCaption, {20, 10, g->width - 20, 38})))
+  if (auto* c = dynamic_cast<DUI::MText*>(
+          Make(*g, "MText", kResponseCaption, {20, 10, g->width - 20, 38})))
     c->SetFontWidth(kCaptionFont);
   if (auto* edit = dynamic_cast<DUI::MEdit*>(
           Make(*g, "NumberEdit", kResponseTime, {20, 56, 120, 90}, "img_edit.png"))) {
@@ -266,9 +266,14 @@ void PerformancePage::ApplyTexts() {
   tip(kLodHelp, LookupText(kTextLodHelp));
   std::string sensor_help;
   for (const auto& [text, separator] :
-       std::initializer_list<std::pair<int, const char*>>{{503, "\n"}, {505, "\n"}, {506, "\n"},
-                                                          {509, "\n\n"}, {507, "\n"}, {508, "\n\n"},
-                                                          {511, "\n"}, {512, ""}})
+       std::initializer_list<std::pair<int, const char*>>{{503, "\n"},
+                                                          {505, "\n"},
+                                                          {506, "\n"},
+                                                          {509, "\n\n"},
+                                                          {507, "\n"},
+                                                          {508, "\n\n"},
+                                                          {511, "\n"},
+                                                          {512, ""}})
     sensor_help += LookupText(text) + separator;
   tip(kSensorHelp, RemoveLineEnd(sensor_help));
 
@@ -287,9 +292,11 @@ void PerformancePage::ApplyTexts() {
   if (auto* caption = Get<DUI::MControlFont>(kDpiCaption); caption != nullptr) {
     const DUI::Rect at = caption->GetRect();
     const int x = at.left + CaptionWidth(caption->GetTitle()) + 8;
-    if (auto* help = Get<DUI::MControl>(kDpiHelp)) help->SetRect({x, at.top + 4, x + 22, at.top + 26});
+    if (auto* help = Get<DUI::MControl>(kDpiHelp))
+      help->SetRect({x, at.top + 4, x + 22, at.top + 26});
   }
   if (groups_.size() == 6) {
+    std::lock_guard lock(layout_mutex_);
     PlaceHelpAfter(groups_[kRateGroup], kRateCaption, kRateHelp);
     PlaceHelpAfter(groups_[kLodGroup], kLodCaption, kLodHelp);
     PlaceHelpAfter(groups_[kSensorGroup], kSensorCaption, kSensorHelp);
@@ -299,6 +306,7 @@ void PerformancePage::ApplyTexts() {
 
 void PerformancePage::LayoutGroups() {
   if (groups_.size() != 6 || window_ == nullptr) return;
+  std::lock_guard lock(layout_mutex_);
   const ModelState model = State().model();
   const bool shown[6] = {true,
                          model.show_lod,
@@ -362,8 +370,7 @@ DpiScale PerformancePage::Scale() {
 
 int PerformancePage::RawPosition(int value) {
   const DpiScale scale = Scale();
-  return std::clamp(scale.SliderPosition(value) - State().slider_offset(), 0,
-                    scale.top_position());
+  return std::clamp(scale.SliderPosition(value) - State().slider_offset(), 0, scale.top_position());
 }
 
 int PerformancePage::ValueOfRaw(int raw) {
@@ -413,6 +420,7 @@ void PerformancePage::FillReportRates() {
   }
   // The list is as wide as its items.
   if (!groups_.empty()) {
+    std::lock_guard lock(layout_mutex_);
     for (auto& [control, inside] : groups_[kRateGroup].members)
       if (control == rates) inside.right = inside.left + n * 118;
     const DUI::Rect card = groups_[kRateGroup].card->GetRect();
@@ -514,8 +522,6 @@ void PerformancePage::ModelChanged(const ModelState&) {
 }
 
 void PerformancePage::ConnectionLost() {
-  if (auto* stages = Get<DUI::DPIControl>(kStages); stages != nullptr && stages->IsEditing())
-    stages->OnFocus(false);
   popup_.Hide();
 }
 
@@ -762,7 +768,8 @@ void PerformancePage::OnSleepTime() {
 void PerformancePage::OnMoveOption(int id) {
   auto* box = Get<DUI::MButton>(id);
   if (box == nullptr) return;
-  StoreInt(id == kWakeOnMove ? key::kMoveWakeup : key::kMoveCloseLight, box->GetCheck() != 0 ? 1 : 0);
+  StoreInt(id == kWakeOnMove ? key::kMoveWakeup : key::kMoveCloseLight,
+           box->GetCheck() != 0 ? 1 : 0);
   Queue(task::kPowerOptions);
   SaveWait();
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -156,7 +157,14 @@ class PerformancePage final : public Page {
     int height = 0;
     std::vector<std::pair<DUI::MControl*, DUI::Rect>> members;
   };
-  enum GroupIndex { kRateGroup, kLodGroup, kSensorGroup, kResponseGroup, kSleepGroup, kSystemGroup };
+  enum GroupIndex {
+    kRateGroup,
+    kLodGroup,
+    kSensorGroup,
+    kResponseGroup,
+    kSleepGroup,
+    kSystemGroup
+  };
   Group* AddGroup(int card_id, int width, int height);
   void Place(Group& group, DUI::MControl* control, DUI::Rect inside);
   DUI::MControl* Make(Group& group, std::string_view class_name, int id, DUI::Rect inside,
@@ -164,6 +172,8 @@ class PerformancePage final : public Page {
   void PlaceHelpAfter(Group& group, int caption_id, int help_id);
 
   PerformancePageOptions options_;
+  // The groups are laid out on the UI thread (texts) and on the worker (model, rate list).
+  std::mutex layout_mutex_;
   std::vector<Group> groups_;
   PageHost* host_ = nullptr;
   DUI::MDialog* window_ = nullptr;

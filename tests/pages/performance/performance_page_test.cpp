@@ -50,7 +50,6 @@ class PerformancePageTest : public MainWindowTest {
     page_.reset();
   }
 
-
  public:
   DUI::MDialog& W() { return *window_; }
   DUI::MControl& SensorBox(int i) { return *window_->GetControls(kSensorOption).at(i); }
@@ -137,13 +136,21 @@ TEST_F(PerformancePageTest, EveryOptionIsStoredAndItsReportReachesTheMouse) {
     }
   };
   const std::vector<ControlCase> cases = {
-      {"500Hz", [](auto& t) { t.W().SelectItem(kRates, 2); },
-       {{"report_rate", "2"}, {"report_rate_wireless", "2"}}, protocol::kSetReportRate},
-      {"8000Hz", [](auto& t) { t.W().SelectItem(kRates, 6); },
-       {{"report_rate", "64"}, {"report_rate_wireless", "64"}}, protocol::kSetReportRate},
-      {"lift-off 2.0mm", [](auto& t) { t.W().Click(kLod2); }, {{"liftoff_height", "2"}},
+      {"500Hz",
+       [](auto& t) { t.W().SelectItem(kRates, 2); },
+       {{"report_rate", "2"}, {"report_rate_wireless", "2"}},
+       protocol::kSetReportRate},
+      {"8000Hz",
+       [](auto& t) { t.W().SelectItem(kRates, 6); },
+       {{"report_rate", "64"}, {"report_rate_wireless", "64"}},
+       protocol::kSetReportRate},
+      {"lift-off 2.0mm",
+       [](auto& t) { t.W().Click(kLod2); },
+       {{"liftoff_height", "2"}},
        protocol::kSetSensorOptions},
-      {"lift-off 1.0mm", [](auto& t) { t.W().Click(kLod1); }, {{"liftoff_height", "1"}},
+      {"lift-off 1.0mm",
+       [](auto& t) { t.W().Click(kLod1); },
+       {{"liftoff_height", "1"}},
        protocol::kSetSensorOptions},
       {"only the third sensor box",
        [&](auto& t) {
@@ -151,26 +158,35 @@ TEST_F(PerformancePageTest, EveryOptionIsStoredAndItsReportReachesTheMouse) {
          click_box_to(t, 1, 0);
          click_box_to(t, 2, 1);
        },
-       {{"sensor_flag", "16"}}, protocol::kSetSensorOptions},
+       {{"sensor_flag", "16"}},
+       protocol::kSetSensorOptions},
       {"the first and the second sensor box",
        [&](auto& t) {
          click_box_to(t, 0, 1);
          click_box_to(t, 1, 1);
          click_box_to(t, 2, 0);
        },
-       {{"sensor_flag", "12"}}, protocol::kSetSensorOptions},
+       {{"sensor_flag", "12"}},
+       protocol::kSetSensorOptions},
       {"response time typed",
        [](auto& t) {
          t.W().TypeText(kResponseTime, "12");
          t.W().EndEdit(kResponseTime);
        },
-       {{"button_respondtime", "12"}}, protocol::kSetPowerOptions},
-      {"sleep 5 minutes", [](auto& t) { t.W().SelectItem(kSleepTime, 2); }, {{"sleep_light", "30"}},
+       {{"button_respondtime", "12"}},
        protocol::kSetPowerOptions},
-      {"wake on movement off", [](auto& t) { t.W().Click(kWakeOnMove); }, {{"move_wakeup", "0"}},
+      {"sleep 5 minutes",
+       [](auto& t) { t.W().SelectItem(kSleepTime, 2); },
+       {{"sleep_light", "30"}},
        protocol::kSetPowerOptions},
-      {"lights off on movement off", [](auto& t) { t.W().Click(kLightsOffOnMove); },
-       {{"move_closelight", "0"}}, protocol::kSetPowerOptions},
+      {"wake on movement off",
+       [](auto& t) { t.W().Click(kWakeOnMove); },
+       {{"move_wakeup", "0"}},
+       protocol::kSetPowerOptions},
+      {"lights off on movement off",
+       [](auto& t) { t.W().Click(kLightsOffOnMove); },
+       {{"move_closelight", "0"}},
+       protocol::kSetPowerOptions},
   };
   // The factory memory has both movement options on.
   ASSERT_EQ(Control<DUI::MButton>(kWakeOnMove).GetCheck(), 1);
@@ -494,8 +510,8 @@ TEST_F(PerformancePageTest, StageColourComesFromThePickerAndOnlyACancelChangesNo
     std::optional<std::uint32_t> picked;
     std::uint32_t stored;
   };
-  for (const Case& c : {Case{0x123456u, 0x123456u}, Case{std::nullopt, 0x123456u},
-                        Case{0x000000u, 0x000000u}}) {
+  for (const Case& c :
+       {Case{0x123456u, 0x123456u}, Case{std::nullopt, 0x123456u}, Case{0x000000u, 0x000000u}}) {
     SCOPED_TRACE(c.picked ? std::to_string(*c.picked) : "cancelled");
     picked_ = c.picked;
     backend_->ClearWrites();
