@@ -414,7 +414,9 @@ void PerformancePage::FillReportRates() {
   int n = 0;
   for (std::size_t i = 0; i < std::size(performance::kReportRates); ++i) {
     const performance::ReportRate& rate = performance::kReportRates[i];
-    if (!performance::IsRateOffered(rate, step)) continue;
+    // The fast rates need the highest step; every other value, including what a model's
+    // defaults put there before the mouse answered, offers the four standard rates.
+    if (rate.step >= performance::kHighRateStep && step < performance::kHighRateStep) continue;
     rates->AddItem(std::to_string(rate.hz) + "Hz", rate.code, kRateColours[i]);
     ++n;
   }

@@ -290,6 +290,13 @@ TEST_F(PerformancePageTest, AModelOfTheStandardRatesListsFourAndMatchesNoFastCod
   Store("report_rate", "64");
   page_->RefreshOtherGroups();
   EXPECT_EQ(rates.GetSelectItem(), -1);
+  // Whatever else the capability holds (a model's defaults may put a rate code there before the
+  // mouse answered), the four standard rates are offered.
+  for (int capability : {0, 1, 5, 6}) {
+    window_->State().set_rate_capability(static_cast<std::uint8_t>(capability));
+    page_->RefreshOtherGroups();
+    EXPECT_EQ(rates.GetItemCount(), 4) << capability;
+  }
 }
 
 TEST_F(PerformancePageTest, HiddenGroupsLeaveNoGapAndTheSettingsButtonNeedsAProgram) {
