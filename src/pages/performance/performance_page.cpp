@@ -118,7 +118,13 @@ void PerformancePage::Build(PageHost& host) {
   window_ = &host.Window();
   DUI::CArea* page = host.PageArea(PageId::kPerformance);
   DUI::MDialog& w = *window_;
-  groups_.reserve(6);
+  // A page built again (a new window) starts from nothing of the old one's.
+  {
+    std::lock_guard lock(layout_mutex_);
+    groups_.clear();
+    groups_.reserve(6);
+  }
+  count_box_type_ = -1;
 
   // DPI stages.
   w.CreateControl("CRoundArea", kDpiCard, kDpiCardRect, {}, page);
