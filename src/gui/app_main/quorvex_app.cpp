@@ -18,6 +18,7 @@
 #include "gui/app_main/screenshot_tour.h"
 #include "gui/theme.h"
 #include "i18n/language_text.h"
+#include "pages/lighting/palette_dlg.h"
 #include "platform/app_context.h"
 #include "platform/folders.h"
 #include "platform/sim_folders.h"
@@ -158,7 +159,6 @@ bool QuorvexApp::Create(std::string& error) {
   }
 
   MainWindowOptions options = devices_.Options();
-  options.pages.push_back(&light_page_);
   // The model's tray state may change on any thread; the Qt icon follows on the UI thread.
   options.on_tray_changed = [this](const qv::TrayIcon& model) {
     const bool added = model.IsAdded();
@@ -178,6 +178,13 @@ bool QuorvexApp::Create(std::string& error) {
         },
         Qt::AutoConnection);
   };
+  PerformancePageOptions performance;
+  performance.pick_colour = [](DUI::MWindow& owner, std::uint32_t preset) {
+    return PickColour(owner, preset);
+  };
+  performance_page_ = std::make_unique<PerformancePage>(std::move(performance));
+  options.pages.push_back(performance_page_.get());
+  options.pages.push_back(&light_page_);
   window_ = std::make_unique<DeviceMainDlg>(std::move(options));
   tray_.SetHandler([this](int click) {
     const QPoint at = QCursor::pos();
