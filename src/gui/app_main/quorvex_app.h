@@ -18,6 +18,7 @@
 #include "gui/qt_modal_host.h"
 #include "gui/renderer.h"
 #include "gui/tray_icon.h"
+#include "pages/keys/key_page.h"
 
 namespace qv::gui {
 
@@ -66,6 +67,7 @@ class QuorvexApp {
   TrayIcon tray_;
   DeviceSetup devices_;
   std::map<std::int32_t, std::uint8_t> sensor_codes_;
+  std::unique_ptr<KeyPage> key_page_;
   std::unique_ptr<DeviceMainDlg> window_;
   std::unique_ptr<VirtualDeviceWindow> device_window_;
   bool shut_down_ = false;
