@@ -80,8 +80,8 @@ constexpr DUI::Rect kFunctionRect{512, 92, 872, 726};
 constexpr DUI::Rect kPictureRect{880, 92, 1280, 532};
 constexpr int kMenuLeft = 530;
 constexpr int kMenuRight = 854;
-constexpr int kPanelLeft = 884;
-constexpr int kPanelRight = 1272;
+constexpr int kPanelLeft = 880;
+constexpr int kPanelRight = 1280;
 constexpr DUI::Rect kPanelRect{kPanelLeft, 540, kPanelRight, 726};
 constexpr int kCaptionFont = 16;
 
@@ -112,20 +112,20 @@ void KeyPage::Build(PageHost& host) {
   w.CreateControl("CRoundArea", kListCard, kListCardRect, {}, page);
   if (auto* t = w.CreateControlAs<DUI::MText>("MText", kTitle, {234, 104, 484, 132}, {}, page))
     t->SetFontWidth(kCaptionFont);
-  w.CreateControl("MText", kSubtitle, {234, 134, 484, 158}, {}, page);
   if (auto* list = w.CreateControlAs<DUI::MouseKeyCtrl>(
-          "MouseKeyCtrl", kButtonList, {226, 166, 490, 660}, "img_list_bkg.png", page))
+          "MouseKeyCtrl", kButtonList, {226, 140, 490, 660}, "img_list_bkg.png", page))
     list->SetFontWidth(14);
   w.CreateControl("MButton", kResetAll, {234, 674, 482, 712}, "img_button.png", page);
 
   // The function area of the selected button.
   DUI::CArea* area = w.CreateArea(kFunctionArea, kFunctionRect, {}, page);
   w.CreateControl("CRoundArea", kFunctionCard, kFunctionRect, {}, area);
+  w.CreateControl("MText", kSubtitle, {kMenuLeft, 100, 800, 120}, {}, area);
   if (auto* t =
-          w.CreateControlAs<DUI::MText>("MText", kButtonName, {kMenuLeft, 104, 800, 132}, {}, area))
+          w.CreateControlAs<DUI::MText>("MText", kButtonName, {kMenuLeft, 122, 800, 150}, {}, area))
     t->SetFontWidth(kCaptionFont);
-  w.CreateControl("CImageButton", kResetButton, {818, 100, 854, 136}, "btn_reset.png", area);
-  int y = 146;
+  w.CreateControl("CImageButton", kResetButton, {818, 112, 854, 148}, "btn_reset.png", area);
+  int y = 164;
   for (const MenuInfo& m : kMenus) {
     // The combo first: the shortcut menu and its caption share an id, and the page finds
     // the menu by it.
@@ -178,13 +178,13 @@ void KeyPage::Build(PageHost& host) {
     t->SetFontWidth(15);
   w.CreateControl("CImageButton", kFireClose, {kPanelRight - 48, 548, kPanelRight - 14, 582},
                   "btn_close.png", fire);
-  w.CreateControl("MText", kFireCountCaption, {kPanelLeft + 18, 592, kPanelLeft + 128, 620}, {},
+  w.CreateControl("MText", kFireCountCaption, {kPanelLeft + 18, 592, kPanelLeft + 118, 620}, {},
                   fire);
-  w.CreateControl("MText", kFireIntervalCaption, {kPanelLeft + 198, 592, kPanelRight - 98, 620}, {},
+  w.CreateControl("MText", kFireIntervalCaption, {kPanelLeft + 198, 592, kPanelRight - 88, 620}, {},
                   fire);
   for (const auto& [id, left] :
-       {std::pair{kFireCount, kPanelLeft + 128}, std::pair{kFireInterval, kPanelRight - 90}}) {
-    if (auto* field = w.CreateControlAs<DUI::MEdit>("NumberEdit", id, {left, 588, left + 72, 624},
+       {std::pair{kFireCount, kPanelLeft + 118}, std::pair{kFireInterval, kPanelRight - 82}}) {
+    if (auto* field = w.CreateControlAs<DUI::MEdit>("NumberEdit", id, {left, 588, left + 64, 624},
                                                     "img_edit.png", fire)) {
       field->SetAlignment(1);
       field->SetMaxLength(3);
