@@ -206,6 +206,10 @@ void KeyPage::Close() {
   EndCapture();
 }
 
+void KeyPage::ConnectionLost() {
+  if (window_ != nullptr) ShowPanels(false, false);
+}
+
 void KeyPage::SetTexts() {
   if (window_ == nullptr) return;
   auto title = [this](int id, int text) {
