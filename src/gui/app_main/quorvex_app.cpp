@@ -178,6 +178,8 @@ bool QuorvexApp::Create(std::string& error) {
         },
         Qt::AutoConnection);
   };
+  key_page_ = std::make_unique<KeyPage>();
+  options.pages.push_back(key_page_.get());
   PerformancePageOptions performance;
   performance.pick_colour = [](DUI::MWindow& owner, std::uint32_t preset) {
     return PickColour(owner, preset);
