@@ -51,6 +51,7 @@ class QuorvexApp {
   TrayIcon& Tray() { return tray_; }
   // Null on real hardware.
   VirtualDeviceWindow* DeviceWindow() { return device_window_.get(); }
+  PerformancePage* Performance() { return performance_page_.get(); }
   sim::VirtualMouse* Mouse() { return devices_.mouse.get(); }
 
   // The home page shows the selected mouse connected (cable or receiver) and the worker has

@@ -102,6 +102,18 @@ ScreenshotTour::ScreenshotTour(QuorvexApp& app, std::string folder)
         if (palette) palette->EndModal(DUI::kIdCancel);
       });
 
+  // The popup the DPI button brings, as a stage change on the page shows it.
+  Add("DPI popup", [this] {
+    PerformancePage* page = app_.Performance();
+    if (page == nullptr) return true;
+    page->ShowDpiPopup(3200);
+    return true;
+  });
+  AddShot("dpi-popup", [this]() -> DUI::MWindow* {
+    PerformancePage* page = app_.Performance();
+    return page != nullptr ? &page->DpiPopup() : nullptr;
+  });
+
   Add("save-wait popup", [&window] {
     window.SaveWait().EnsureCreated(&window);
     window.SaveWait().ShowSaveWait();

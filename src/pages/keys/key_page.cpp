@@ -426,7 +426,20 @@ void KeyPage::ShowCurrentFunction() {
   const bool stored = host_->Session().Store().ReadAssignment(
       host_->Session().State().current_profile(), CurrentKeyCode(), row);
   int check = kMouseMenu;
-  if (stored) {
+  if (!stored) {
+    // No row: the button does its factory function, so that is what the menus show (the
+    // first mouse function would tell the right button it makes left clicks).
+    for (const ButtonDefinition& b : host_->Session().State().button_definitions()) {
+      if (b.key_code != CurrentKeyCode()) continue;
+      const auto kind = static_cast<FunctionKind>(b.macro_type);
+      const keys::MenuEntry* entry = keys::FindEntry(kind, b.macro_value);
+      if (entry != nullptr && entry->offered) {
+        check = MenuIdOf(b.macro_type);
+        if (auto* menu = Get<DUI::MComboBox>(check)) menu->SelectData(b.macro_value);
+      }
+      break;
+    }
+  } else {
     switch (static_cast<FunctionKind>(row.macro_type)) {
       case FunctionKind::kMouseFunction:
       case FunctionKind::kMediaKey:

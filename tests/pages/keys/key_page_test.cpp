@@ -565,12 +565,13 @@ TEST_F(KeyPageTest, ShowsTheStoredFunctionOfTheSelectedButton) {
   EXPECT_EQ(Menu(kMediaMenu).GetCurData(), 2);
   EXPECT_EQ(Menu(kMouseMenu).GetCurSel(), 0);
 
-  // A button without a row: the mouse-function menu, on its first entry.
+  // A button without a row shows its factory function: the wheel button's middle click, not
+  // the first entry (a left click).
   ASSERT_TRUE(W().SelectItem(kPicture, 1));
   EXPECT_EQ(List().GetSelectItem(), 1);
   EXPECT_EQ(page_->CurrentKeyCode(), 2);
   EXPECT_EQ(Checked(), std::vector<int>{kMouseMenu});
-  EXPECT_EQ(Menu(kMouseMenu).GetCurSel(), 0);
+  EXPECT_EQ(Menu(kMouseMenu).GetCurData(), 2);
 
   // Another profile's rows arrive with the profile change.
   row.key_code = 2;
