@@ -665,6 +665,7 @@ std::int64_t DeviceMainDlg::OnWindowMessage(unsigned msg, std::int64_t wparam,
       // Switching is the profiles' own; import and export belong to the exchange file.
       if (OnProfileCommand(Context(), static_cast<int>(wparam), static_cast<std::int32_t>(lparam)))
         return 0;
+      if (ExchangeProfile(static_cast<int>(wparam), static_cast<std::int32_t>(lparam))) return 0;
       return AskPages(msg, wparam, lparam);
     case kMsgUpdateFound:
     case kMsgDownloadProgress:

@@ -249,6 +249,9 @@ class DeviceMainDlg : public DUI::MDialog, private PageHost {
   void ShowConnectedAfterFailure();
   void CloseTransientOnUiThread();
   std::int64_t AskPages(unsigned msg, std::int64_t wparam, std::int64_t lparam);
+  // Import into the current profile, or export of `profile`, through the file dialogs; false
+  // for any other profile command.
+  bool ExchangeProfile(int command, std::int32_t profile);
   std::string Text(int id) const;
 
   MainWindowOptions options_;

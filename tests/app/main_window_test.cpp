@@ -2,6 +2,9 @@
 // menu, window messages, the second start, the small dialogs and the layout.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <chrono>
 #include <thread>
 
@@ -107,10 +110,59 @@ TEST_F(MainFrameTest, ProfileButtonAndProfileMessages) {
                                        protocol::kSetDpiColours, protocol::kSetReportRate,
                                        protocol::kSetSensorOptions, protocol::kSetPowerOptions}));
   EXPECT_EQ(features_.Tasks().back(), task::kProfileSwitch);  // the key part
-  // Import and export are not the window's.
+  // A cancelled import changes nothing.
+  host_.AnswerFileDialog(std::nullopt);
   window_->PostMessage(kMsgProfileResult, 1, 3);
   Pump();
   EXPECT_EQ(window_->State().current_profile(), 3);
+  std::string name;
+  ASSERT_TRUE(store_.GetProfileName(3, name));
+  EXPECT_NE(name, "");
+}
+
+// Export of the selected profile and import into the current one, through the file dialogs.
+TEST_F(MainFrameTest, ProfileExportAndImportGoThroughTheFileDialogs) {
+  mouse_->PlugCable(kLance, true);
+  Start();
+  ASSERT_TRUE(WaitIdle());
+  ASSERT_TRUE(store_.SetConfigValue(1, "report_rate", "2"));
+  const std::string file = home_ / "Arena.xml";
+  host_.AnswerFileDialog(file);
+  window_->PostMessage(kMsgProfileResult, 2, 1);
+  Pump();
+  ASSERT_EQ(host_.file_dialogs().size(), 1u);
+  EXPECT_TRUE(host_.file_dialogs()[0].save);
+  EXPECT_EQ(host_.file_dialogs()[0].filter_name, "Profile (*.xml)");
+  ASSERT_TRUE(std::filesystem::exists(file));
+
+  window_->PostMessage(kMsgProfileResult, 0, 2);  // switch to profile 2, then import into it
+  Pump();
+  ASSERT_TRUE(WaitIdle());
+  backend_->ClearWrites();
+  host_.AnswerFileDialog(file);
+  window_->PostMessage(kMsgProfileResult, 1, 2);
+  Pump();
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(host_.file_dialogs().back().filter_name, "MouseKey (*.xml)");
+  std::string name;
+  ASSERT_TRUE(store_.GetProfileName(2, name));
+  EXPECT_EQ(name, "Arena");
+  EXPECT_EQ(store_.GetConfigInt(2, "report_rate"), 2);
+  EXPECT_EQ(features_.Tasks().back(), task::kProfileSwitch);
+  EXPECT_FALSE(backend_->FramesOf(protocol::kSetReportRate).empty());
+
+  // A file that is not a profile says so and changes nothing.
+  std::ofstream(home_ / "junk.xml") << "<macro/>";
+  std::string said;
+  host_.AnswerModal("MessageBox", [&](DUI::MWindow& w) {
+    said = dynamic_cast<DUI::MDialog&>(w).GetControlAs<DUI::MText>(CUIMessageBox::kMessageText)->GetTitle();
+  });
+  host_.AnswerFileDialog(home_ / "junk.xml");
+  window_->PostMessage(kMsgProfileResult, 1, 2);
+  Pump();
+  EXPECT_NE(said.find("holds no profile"), std::string::npos) << said;
+  ASSERT_TRUE(store_.GetProfileName(2, name));
+  EXPECT_EQ(name, "Arena");
 }
 
 TEST_F(MainFrameTest, TabsSwitchPagesAndLeaveTheSettingsPage) {
