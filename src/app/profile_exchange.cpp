@@ -56,7 +56,8 @@ bool DeviceMainDlg::ExchangeProfile(int command, std::int32_t profile) {
             " of the file were left out: the mouse or this model does not take them.";
   if (r.macros_dropped > 0)
     note += std::string(note.empty() ? "" : "\n") + Count(r.macros_dropped, "button", "buttons") +
-            " played a macro that is not on this computer and keep their factory function.";
+            (r.macros_dropped == 1 ? " plays its" : " play their") +
+            " factory function: the macro in the file is not on this computer.";
   if (!note.empty()) ShowMessageBox(0, request.title, note, this);
   return true;
 }

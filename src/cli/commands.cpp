@@ -254,7 +254,7 @@ commands:
   watch [--seconds N]  print what the mouse reports until N seconds have passed or Ctrl+C:
                        DPI button presses, the mouse going on- or offline, devices
                        plugged and unplugged
-  profile list | switch N | rename N NAME
+  profile list | switch N | rename N NAME | export N FILE | import FILE
   dpi show | stage N VALUE | count COUNT | current N | colour N #RRGGBB
   rate show | set HZ
   lod 1|2, sensor MASK, response MS, sleep MINUTES, wake on|off, lightsoff on|off

@@ -9,6 +9,7 @@
 
 #include "cli/session.h"
 #include "core/dpi_scale.h"
+#include "exchange/profile_file.h"
 #include "lighting/light_jobs.h"
 #include "macros/button_jobs.h"
 #include "performance/performance_commands.h"
@@ -45,6 +46,8 @@ constexpr Usage kUsages[] = {
     {"profile", "list", 0, "profile list"},
     {"profile", "switch", 1, "profile switch N"},
     {"profile", "rename", 2, "profile rename N NAME"},
+    {"profile", "export", 2, "profile export N FILE"},
+    {"profile", "import", 1, "profile import FILE"},
     {"dpi", "show", 0, "dpi show"},
     {"dpi", "stage", 2, "dpi stage N VALUE"},
     {"dpi", "count", 1, "dpi count COUNT"},
@@ -305,6 +308,7 @@ class Runner {
         out_ << (p.current ? "* " : "  ") << p.id << "  " << p.display_name << '\n';
       return kOk;
     }
+    if (sub == "import") return ImportProfileFile(args[1]);
     const std::optional<long long> number = ParseNumber(args[1]);
     const auto found = std::find_if(profiles.begin(), profiles.end(), [&](const ProfileEntry& p) {
       return number && p.id == *number;
@@ -332,6 +336,17 @@ class Runner {
       out_ << "profile " << id << " (" << ProfileDisplayNameOf(ctx_, id) << ") is current\n";
       return sent ? kOk : Fail();
     }
+    if (sub == "export") {
+      const exchange::ExportResult r =
+          exchange::ExportProfile(ctx_, id, ProfileDisplayNameOf(ctx_, id), args[2]);
+      if (!r.ok) {
+        Error(err_, r.error);
+        return kFailed;
+      }
+      out_ << "profile " << id << " (" << ProfileDisplayNameOf(ctx_, id) << ") exported to "
+           << args[2] << '\n';
+      return kOk;
+    }
     const RenameResult r = RenameProfile(ctx_, id, args[2]);
     if (r != RenameResult::kOk) {
       Error(err_, std::string(DescribeRenameResult(r)));
@@ -339,6 +354,29 @@ class Runner {
     }
     out_ << "profile " << id << " is now called " << ProfileDisplayNameOf(ctx_, id) << '\n';
     return kOk;
+  }
+
+  // A profile file into the current profile, then sent to the mouse as a switch sends it.
+  int ImportProfileFile(const std::string& path) {
+    const std::int32_t id = ctx_.profile();
+    const exchange::ImportResult r = exchange::ImportProfile(ctx_, id, path);
+    if (!r.ok) {
+      Error(err_, r.error);
+      return kFailed;
+    }
+    out_ << "imported " << path << " into profile " << id << " ("
+         << ProfileDisplayNameOf(ctx_, id) << ")\n";
+    const auto count = [](int n, const char* one, const char* many) {
+      return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    if (r.skipped > 0)
+      out_ << "left out " << count(r.skipped, "value", "values")
+           << " the mouse or this model does not take\n";
+    if (r.macros_dropped > 0)
+      out_ << count(r.macros_dropped, "button", "buttons")
+           << (r.macros_dropped == 1 ? " plays" : " play")
+           << " its factory function: the macro in the file is not here\n";
+    return RunTask(task::kProfileSwitch) ? kOk : Fail();
   }
 
   int ShowDpi() {
@@ -407,7 +445,11 @@ std::string SettingsCommandHelp(const std::string& command) {
   text += '\n';
   if (command == "profile")
     text += "List the profiles of the current model (* marks the current one), make profile N\n"
-            "current and send its settings to the mouse, or give it a new name.\n";
+            "current and send its settings to the mouse, or give it a new name. export writes\n"
+            "profile N (buttons, light, DPI stages, options) to an XML file; import reads one\n"
+            "into the current profile, which takes the file's name, and sends it to the mouse.\n"
+            "A file's values are checked as the window checks them: what the model does not\n"
+            "take is left out, and the lines printed say how much.\n";
   else if (command == "dpi")
     text +=
         "Show the DPI stages (* marks the current one), set the DPI value of stage N, the\n"

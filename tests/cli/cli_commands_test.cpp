@@ -888,5 +888,33 @@ TEST_F(CliMacro, BadFilesAndNamesSayWhyOnOneLine) {
   EXPECT_EQ(Cli({"macro", "list"}).out, "");
 }
 
+TEST_F(CliMacro, ProfilesTravelAsFilesIntoTheCurrentProfile) {
+  ASSERT_EQ(Cli({"rate", "set", "500"}).status, kExitOk);
+  ASSERT_EQ(Cli({"button", "set", "3", "media", "mute"}).status, kExitOk);
+  const std::string file = Dir() + "/Arena.xml";
+  std::filesystem::create_directories(Dir());
+  CliRun run = Cli({"profile", "export", "1", file.c_str()});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  ASSERT_EQ(Cli({"profile", "switch", "2"}).status, kExitOk);
+  EXPECT_EQ(Entry(2), "100400");  // profile 2: the wheel button's middle click
+  run = Cli({"profile", "import", file.c_str()});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  EXPECT_EQ(run.out, "imported " + file + " into profile 2 (Arena)\n");
+  EXPECT_EQ(Entry(2), "80e200");  // and the mouse has the file's mute
+  EXPECT_NE(Cli({"profile", "list"}).out.find("* 2  Arena\n"), std::string::npos);
+  EXPECT_NE(Cli({"rate", "show"}).out.find("report rate: 500 Hz"), std::string::npos);
+
+  const std::string junk = Write("junk.xml", "<macro/>");
+  run = Cli({"profile", "import", junk.c_str()});
+  EXPECT_EQ(run.status, kExitNoDevice);
+  EXPECT_EQ(Lines(run.err).size(), 1u);
+  EXPECT_NE(run.err.find("holds no profile"), std::string::npos) << run.err;
+  run = Cli({"profile", "export", "9", file.c_str()});
+  EXPECT_EQ(run.status, kExitUsage);
+  run = Cli({"profile", "export", "1", (Dir() + "/no/such/dir/p.xml").c_str()});
+  EXPECT_EQ(run.status, kExitNoDevice);
+  EXPECT_NE(run.err.find("No such file or directory"), std::string::npos) << run.err;
+}
+
 }  // namespace
 }  // namespace qv::cli
