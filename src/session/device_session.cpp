@@ -7,6 +7,7 @@
 #include "device/device_filter.h"
 #include "lighting/light_jobs.h"
 #include "macros/button_jobs.h"
+#include "performance/factory_reset.h"
 #include "performance/performance_commands.h"
 #include "platform/app_context.h"
 #include "profiles/profile_manager.h"
@@ -228,6 +229,9 @@ void DeviceSession::RunTask(DeviceTask code) {
       break;
     case task::kDpiRestore:
       performance::ResetDpiStages(context_, profile);
+      break;
+    case task::kFactoryReset:
+      if (performance::FactoryReset(context_, synced_)) ReloadViews();
       break;
     default:
       RunByRunners(code);
