@@ -18,7 +18,9 @@ std::string LayoutKeyName(std::uint32_t keysym) {
   // Enter, Tab, Escape, Backspace and Delete "print" control characters; Space prints a blank.
   for (const QChar c : text)
     if (!c.isPrint() || c.isSpace()) return {};
-  return text.toUpper().toStdString();
+  // Key caps show capitals, but a letter whose capital is two letters (ß → SS) stays as it is.
+  const QString upper = text.toUpper();
+  return (upper.size() == text.size() ? upper : text).toStdString();
 }
 
 DUI::MWindow::KeyInput KeyInputOf(const QKeyEvent& event) {

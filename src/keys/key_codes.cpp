@@ -179,4 +179,11 @@ std::string UsKeyName(int key_code) {
   return {};
 }
 
+std::string KeyDisplayName(int key_code, std::string_view layout_name) {
+  if (const std::string_view fixed = FixedKeyName(key_code); !fixed.empty())
+    return std::string(fixed);
+  if (!layout_name.empty()) return std::string(layout_name);
+  return UsKeyName(key_code);
+}
+
 }  // namespace qv::keys

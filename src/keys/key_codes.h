@@ -58,4 +58,8 @@ std::string_view FixedKeyName(int key_code);
 // "Page Up" and so on. Used when the layout has no name for the key. Empty for an unknown code.
 std::string UsKeyName(int key_code);
 
+// The name shown for a key: its fixed name, else what the active layout calls it
+// (`layout_name`, empty when the layout prints nothing for it), else its US name.
+std::string KeyDisplayName(int key_code, std::string_view layout_name);
+
 }  // namespace qv::keys

@@ -125,6 +125,7 @@ TEST(KeyMap, LayoutNamesOfKeysyms) {
       {0x7A, "Z"},         // z
       {0x79, "Y"},         // y
       {0xF6, "\xC3\x96"},  // odiaeresis: Ö
+      {0xDF, "\xC3\x9F"},  // ssharp: ß, not SS
       {0x23, "#"},         // numbersign
       {0x31, "1"},
       {0xFFBE, ""},  // F1

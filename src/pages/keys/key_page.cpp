@@ -649,9 +649,7 @@ void KeyPage::OnCapturedKey(const DUI::MWindow::KeyInput& key) {
   if (code == 0) return;
   // Shift, Ctrl and Alt come from the toggles; the Windows keys may be the key itself.
   if (code >= keys::kLeftShift && code <= keys::kRightAlt) return;
-  std::string name(keys::FixedKeyName(code));
-  if (name.empty()) name = key.layout_name;
-  if (name.empty()) name = keys::UsKeyName(code);
+  const std::string name = keys::KeyDisplayName(code, key.layout_name);
   if (name.empty()) return;
   {
     std::lock_guard lock(mutex_);
