@@ -106,7 +106,8 @@ bool ApplyFactoryValues(DeviceContext& context, std::int32_t profile, bool dpi_o
   if (f.report_rate) {
     store.SetConfigValue(profile, config_key::kReportRate, *f.report_rate);
     store.SetConfigValue(profile, config_key::kReportRateWireless, *f.report_rate);
-    context.state.set_rate_capability(static_cast<std::uint8_t>(ParseDecimalInt32(*f.report_rate)));
+    // The rate code is not a report-rate step (4 to 7): the step is the mouse's to report, so
+    // it is left as the last read-back set it.
   }
   if (f.sleep_light) store.SetConfigValue(profile, config_key::kSleepLight, *f.sleep_light);
   if (f.move_wakeup) store.SetConfigValue(profile, config_key::kMoveWakeup, *f.move_wakeup);

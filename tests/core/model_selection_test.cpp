@@ -232,7 +232,7 @@ TEST_F(ModelSelectionTest, FactoryValuesOfTheShippedFile) {
   EXPECT_EQ(Value("move_closelight"), "0");
   EXPECT_EQ(Value("liftoff_height"), "1");
   EXPECT_EQ(Value("button_respondtime"), "4");
-  EXPECT_EQ(state_.rate_capability(), 1);
+  EXPECT_EQ(state_.rate_capability(), 4);  // a rate code is not a step: left alone
 }
 
 TEST_F(ModelSelectionTest, DpiOnlyLeavesTheOtherValues) {
@@ -267,7 +267,7 @@ TEST_F(ModelSelectionTest, DpiOnlyLeavesTheOtherValues) {
   EXPECT_EQ(Value("sleep_light"), "30");
   EXPECT_EQ(Value("liftoff_height"), "2");
   EXPECT_EQ(Value("move_wakeup"), "1");  // element missing: unchanged
-  EXPECT_EQ(state_.rate_capability(), 8);  // follows the report rate, not the lift-off value
+  EXPECT_EQ(state_.rate_capability(), 4);  // neither the rate code nor the lift-off value
 }
 
 TEST_F(ModelSelectionTest, FactoryValuesNeedAReadableModel) {
