@@ -11,7 +11,8 @@ QV_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libhidapi-dev libudev-dev zlib1g-dev libminizip-dev libcurl4-openssl-dev
   qt6-base-dev qt6-svg-dev libgl-dev
-  xvfb xauth openbox xdotool x11-utils imagemagick
+  libxkbcommon-dev
+  xvfb xauth openbox xdotool x11-utils x11-xkb-utils imagemagick
   fonts-open-sans fonts-noto-cjk
 )
 

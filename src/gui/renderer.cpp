@@ -181,17 +181,24 @@ void Renderer::OnWindowGone(DUI::MWindow* window) {
 
 bool Renderer::eventFilter(QObject* watched, QEvent* event) {
   DUI::MWindow* capture = capture_.load();
-  if (capture != nullptr &&
-      (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
-    // Key capture: every key goes to the capturing window, whichever widget has the focus.
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (!key->isAutoRepeat() || event->type() == QEvent::KeyPress) {
-      const DUI::MWindow::KeyInput input = KeyInputOf(*key);
-      capture->OnKeyInput(input);
-    }
+  const QEvent::Type type = event->type();
+  if (capture == nullptr || !watched->isWidgetType() ||
+      (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride &&
+       type != QEvent::InputMethod))
+    return QObject::eventFilter(watched, event);
+  // Key capture: the keys of the capturing window go to it and nowhere else. A shortcut
+  // claimed here never fires, and a key taken here never moves the focus (Tab) or ends a
+  // dialog (Escape, Enter). Other windows keep their keys.
+  DialogWidget* widget = WidgetFor(capture);
+  if (widget == nullptr || static_cast<QWidget*>(watched)->window() != widget)
+    return QObject::eventFilter(watched, event);
+  if (type == QEvent::ShortcutOverride) {
+    event->accept();
     return true;
   }
-  return QObject::eventFilter(watched, event);
+  if (type == QEvent::KeyPress || type == QEvent::KeyRelease)
+    capture->DeliverKey(KeyInputOf(*static_cast<QKeyEvent*>(event)));
+  return true;
 }
 
 }  // namespace qv::gui

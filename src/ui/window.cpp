@@ -322,15 +322,26 @@ std::int64_t MWindow::SendMessage(unsigned msg, std::int64_t wparam, std::int64_
   return OnWindowMessage(msg, wparam, lparam);
 }
 
-void MWindow::SetKeyboardCapture(bool capture) {
+void MWindow::SetKeyboardCapture(KeySink sink) {
   detail::StateEdit edit;
-  key_capture_ = capture;
+  key_sink_ = std::move(sink);
   edit.Changed(this, nullptr, 0, ChangeKind::kKeyCapture);
 }
 
 bool MWindow::HasKeyboardCapture() const {
   detail::StateRead read(detail::ModelMutex());
-  return key_capture_;
+  return static_cast<bool>(key_sink_);
+}
+
+bool MWindow::DeliverKey(const KeyInput& key) {
+  KeySink sink;
+  {
+    detail::StateRead read(detail::ModelMutex());
+    sink = key_sink_;
+  }
+  if (!sink) return false;
+  sink(key);
+  return true;
 }
 
 std::int64_t MWindow::OnWindowMessage(unsigned msg, std::int64_t wparam, std::int64_t) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -72,19 +73,25 @@ class MWindow {
   // Delivered at once, on the calling thread.
   std::int64_t SendMessage(unsigned msg, std::int64_t wparam = 0, std::int64_t lparam = 0);
 
-  // Keyboard capture: while on, the renderer delivers every key press and release to
-  // OnKeyInput of this window, whichever control has the focus (key and macro capture).
-  void SetKeyboardCapture(bool capture);
-  bool HasKeyboardCapture() const;
-  // A key as the keyboard reports it; virtual_key is the Windows virtual-key code the stored
-  // data uses, scan_code the make code, extended the E0 prefix.
+  // A key as the keyboard reports it, before any layout turns it into text: where the key
+  // is (the XKB keycode, evdev code + 8), the keysym the active layout gives it, and the
+  // layout's printable name for it (empty when the layout has none, e.g. for F5 or Shift).
   struct KeyInput {
-    int virtual_key = 0;
-    int scan_code = 0;
-    bool extended = false;
+    std::uint32_t native_scan_code = 0;
+    std::uint32_t keysym = 0;
+    std::string layout_name;
     bool up = false;
+    bool auto_repeat = false;
   };
-  virtual void OnKeyInput(const KeyInput& /*key*/) {}
+  using KeySink = std::function<void(const KeyInput&)>;
+  // Keyboard capture: while a sink is set, the renderer hands every key press and release in
+  // this window to it and acts on none of them (no focus move, no shortcut, no dialog closed
+  // by Escape or Enter). An empty sink ends the capture.
+  void SetKeyboardCapture(KeySink sink);
+  bool HasKeyboardCapture() const;
+  // The renderer's (or a test's) way in: calls the sink outside the model lock. False when no
+  // capture runs.
+  bool DeliverKey(const KeyInput& key);
 
   virtual std::string GetWindowClassName() const { return "MWindow"; }
   virtual std::string GetSuperClassName() const { return {}; }
@@ -105,7 +112,7 @@ class MWindow {
   Rect rect_;
   bool visible_ = false;
   bool topmost_ = false;
-  bool key_capture_ = false;
+  KeySink key_sink_;
   std::uintptr_t icon_ = 0;
   bool modal_running_ = false;
   bool modal_ended_ = false;

@@ -115,22 +115,29 @@ TEST(Theme, UiFontFallsBackToAnInstalledChineseFont) {
   }
 }
 
-TEST(KeyMap, QtKeysMapToVirtualKeys) {
+// What the combination field shows comes from the layout's keysym: printable keys upper-cased,
+// nothing for keys that print control characters or blanks, and nothing for the keypad.
+TEST(KeyMap, LayoutNamesOfKeysyms) {
   const struct {
-    int key;
-    bool keypad;
-    int vk;
+    std::uint32_t keysym;
+    const char* name;
   } cases[] = {
-      {Qt::Key_A, false, 0x41},       {Qt::Key_Z, false, 0x5A},    {Qt::Key_7, false, 0x37},
-      {Qt::Key_7, true, 0x67},        {Qt::Key_F1, false, 0x70},   {Qt::Key_F12, false, 0x7B},
-      {Qt::Key_Return, false, 0x0D},  {Qt::Key_Enter, true, 0x0D}, {Qt::Key_Shift, false, 0x10},
-      {Qt::Key_Control, false, 0x11}, {Qt::Key_Alt, false, 0x12},  {Qt::Key_Left, false, 0x25},
-      {Qt::Key_Delete, false, 0x2E},  {Qt::Key_Minus, true, 0x6D}, {Qt::Key_Minus, false, 0xBD},
-      {Qt::Key_Exclam, false, '1'},   {Qt::Key_unknown, false, 0},
+      {0x7A, "Z"},         // z
+      {0x79, "Y"},         // y
+      {0xF6, "\xC3\x96"},  // odiaeresis: Ö
+      {0x23, "#"},         // numbersign
+      {0x31, "1"},
+      {0xFFBE, ""},  // F1
+      {0xFF0D, ""},  // Return
+      {0xFF09, ""},  // Tab
+      {0xFF1B, ""},  // Escape
+      {0x20, ""},    // space
+      {0xFFE1, ""},  // Shift_L
+      {0xFFB7, ""},  // KP_7
+      {0xFE52, ""},  // dead_circumflex
+      {0, ""},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(VirtualKeyOf(c.key, c.keypad), c.vk) << std::hex << c.key;
-  }
+  for (const auto& c : cases) EXPECT_EQ(LayoutKeyName(c.keysym), c.name) << std::hex << c.keysym;
 }
 
 }  // namespace

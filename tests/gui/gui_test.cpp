@@ -249,7 +249,6 @@ class TimerDialog : public DUI::MDialog {
     if (id == 7) ++fired;
     if (fired == 2) KillTimer(7);
   }
-  void OnKeyInput(const KeyInput& key) override { keys.push_back(key); }
   std::atomic<int> fired{0};
   std::vector<KeyInput> keys;
 };
@@ -263,22 +262,49 @@ TEST_F(RendererTest, TimersFireOnTheUiThreadUntilKilled) {
   EXPECT_EQ(d.fired, 2);
 }
 
-TEST_F(RendererTest, KeyboardCaptureSendsKeysToTheWindow) {
+// While a capture runs the window's keys reach the sink as the keyboard gave them (position,
+// keysym, auto-repeat) and nothing else acts on them: Escape does not close a small dialog,
+// Tab moves no focus. Once it ends, Escape closes the dialog again.
+TEST_F(RendererTest, KeyboardCaptureTakesEveryKeyOfTheWindow) {
   TimerDialog d;
   d.Create(nullptr, "Keys", 0x90000000u, 0, DUI::Rect{0, 0, 300, 200});
-  d.SetKeyboardCapture(true);
+  d.CreateControl("MEdit", 5, DUI::Rect{10, 10, 200, 40});
+  d.CreateControl("MEdit", 6, DUI::Rect{10, 60, 200, 90});
+  d.ShowWindow(1);
+  std::vector<DUI::MWindow::KeyInput> keys;
+  d.SetKeyboardCapture([&keys](const DUI::MWindow::KeyInput& key) { keys.push_back(key); });
+  renderer_->PumpNow();
+  d.SetFocusControl(5);
   renderer_->PumpNow();
   DialogWidget* w = renderer_->WidgetFor(&d);
   ASSERT_NE(w, nullptr);
-  QTest::keyClick(w, Qt::Key_A);
-  ASSERT_EQ(d.keys.size(), 2u);
-  EXPECT_EQ(d.keys[0].virtual_key, 0x41);
-  EXPECT_FALSE(d.keys[0].up);
-  EXPECT_TRUE(d.keys[1].up);
-  d.SetKeyboardCapture(false);
+  QWidget* target = w->focusWidget() != nullptr ? w->focusWidget() : w;
+  auto send = [&](QEvent::Type type, int key, quint32 scan, quint32 keysym, bool repeat) {
+    QKeyEvent e(type, key, Qt::NoModifier, scan, keysym, 0, QString(), repeat);
+    QApplication::sendEvent(target, &e);
+  };
+  send(QEvent::KeyPress, Qt::Key_Z, 21 + 8, 0x7A, false);  // the German Z: US Y position
+  send(QEvent::KeyPress, Qt::Key_Z, 21 + 8, 0x7A, true);
+  send(QEvent::KeyRelease, Qt::Key_Z, 21 + 8, 0x7A, false);
+  send(QEvent::KeyPress, Qt::Key_Escape, 1 + 8, 0xFF1B, false);
+  send(QEvent::KeyPress, Qt::Key_Tab, 15 + 8, 0xFF09, false);
+  ASSERT_EQ(keys.size(), 5u);
+  EXPECT_EQ(keys[0].native_scan_code, 29u);
+  EXPECT_EQ(keys[0].keysym, 0x7Au);
+  EXPECT_EQ(keys[0].layout_name, "Z");
+  EXPECT_FALSE(keys[0].up);
+  EXPECT_FALSE(keys[0].auto_repeat);
+  EXPECT_TRUE(keys[1].auto_repeat);
+  EXPECT_TRUE(keys[2].up);
+  EXPECT_EQ(keys[3].native_scan_code, 9u);
+  EXPECT_EQ(keys[4].native_scan_code, 23u);
+  EXPECT_EQ(d.GetFocusControl(), d.GetControl(5));
+  EXPECT_TRUE(d.IsVisible());
+
+  d.SetKeyboardCapture(nullptr);
   renderer_->PumpNow();
-  QTest::keyClick(w, Qt::Key_B);
-  EXPECT_EQ(d.keys.size(), 2u);
+  send(QEvent::KeyPress, Qt::Key_B, 48 + 8, 0x62, false);
+  EXPECT_EQ(keys.size(), 5u);
 }
 
 // A window destroyed by its owner takes its widget along; a later pump touches nothing.

@@ -178,6 +178,8 @@ bool QuorvexApp::Create(std::string& error) {
         },
         Qt::AutoConnection);
   };
+  key_page_ = std::make_unique<KeyPage>();
+  options.pages.push_back(key_page_.get());
   window_ = std::make_unique<DeviceMainDlg>(std::move(options));
   tray_.SetHandler([this](int click) {
     const QPoint at = QCursor::pos();

@@ -19,6 +19,7 @@
 #include "gui/renderer.h"
 #include "gui/tray_icon.h"
 #include "pages/lighting/light_page.h"
+#include "pages/keys/key_page.h"
 
 namespace qv::gui {
 
@@ -69,6 +70,7 @@ class QuorvexApp {
   std::map<std::int32_t, std::uint8_t> sensor_codes_;
   // The pages outlive the window that routes to them.
   LightPage light_page_;
+  std::unique_ptr<KeyPage> key_page_;
   std::unique_ptr<DeviceMainDlg> window_;
   std::unique_ptr<VirtualDeviceWindow> device_window_;
   bool shut_down_ = false;

@@ -1,0 +1,293 @@
+// The Buttons page's key combination on a real X display (Xvfb with openbox, the xcb platform)
+// and the virtual mouse, with real input through xdotool: a key pressed under a German layout
+// is stored by its position (the key labelled Z is usage 0x1C, the US Y), and Escape and Tab
+// pressed while the field captures are captured, not acted on.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <tuple>
+
+#include "app/device_main_dlg.h"
+#include "app/startup.h"
+#include "gui/app_main/command_line.h"
+#include "gui/app_main/quorvex_app.h"
+#include "gui/control_painter.h"
+#include "gui/dialog_widget.h"
+#include "gui_support.h"
+#include "keys/key_codes.h"
+#include "pages/keys/key_page.h"
+#include "protocol/key_table.h"
+#include "sim/mouse_memory.h"
+#include "store/config_store.h"
+#include "x11_session.h"
+
+namespace qv::gui {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::int32_t kStrixPro = 120;
+
+// Work the driver thread hands to the UI thread, taken by a timer of the UI thread.
+std::mutex g_ui_mutex;
+std::deque<std::function<void()>> g_ui_work;
+
+void RunUiWork() {
+  for (;;) {
+    std::function<void()> work;
+    {
+      std::lock_guard lock(g_ui_mutex);
+      if (g_ui_work.empty()) return;
+      work = std::move(g_ui_work.front());
+      g_ui_work.pop_front();
+    }
+    work();
+  }
+}
+
+// Runs `f` on the UI thread and waits for its result.
+template <class F>
+auto OnUi(F f) -> decltype(f()) {
+  using R = decltype(f());
+  std::promise<R> done;
+  std::future<R> result = done.get_future();
+  {
+    std::lock_guard lock(g_ui_mutex);
+    g_ui_work.emplace_back([&] {
+      if constexpr (std::is_void_v<R>) {
+        f();
+        done.set_value();
+      } else {
+        done.set_value(f());
+      }
+    });
+  }
+  return result.get();
+}
+
+bool WaitUntil(const std::function<bool()>& done, int ms = 5000) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+  while (Clock::now() < deadline) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  }
+  return done();
+}
+
+class X11KeysTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::vector<std::string> missing = test::X11Session::MissingTools();
+    if (!test::OnPath("setxkbmap")) missing.emplace_back("setxkbmap");
+    if (!missing.empty()) {
+      skip_reason_ = "missing";
+      for (const std::string& tool : missing) skip_reason_ += " " + tool;
+      return;
+    }
+    session_ = new test::X11Session();
+    std::string error;
+    if (!session_->Start(error)) {
+      skip_reason_ = error;
+      return;
+    }
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    static int argc = 1;
+    static char name[] = "x11_keys_test";
+    static char* argv[] = {name, nullptr};
+    app_ = new QApplication(argc, argv);
+  }
+  static void TearDownTestSuite() {
+    delete app_;
+    app_ = nullptr;
+    delete session_;
+    session_ = nullptr;
+  }
+
+  void SetUp() override {
+    if (app_ == nullptr) GTEST_SKIP() << "no X display for this test: " << skip_reason_;
+    home_ = test::MakeTestUser("quorvex-x11-keys-test");
+  }
+  void TearDown() override {
+    if (app_ != nullptr) test::RunProgram({"setxkbmap", "us"});
+    if (!home_.empty()) std::filesystem::remove_all(home_);
+  }
+
+  // Runs the program on the UI thread and `script` on a thread of its own; the program ends
+  // when the script returns.
+  void RunWith(const std::vector<std::string>& args, const std::function<void()>& script) {
+    CommandLine line;
+    std::string error;
+    ASSERT_TRUE(ParseCommandLine(args, line, error)) << error;
+    StartupOptions options;
+    options.arguments = line.arguments;
+    options.environment = Environment::FromProcess();
+    StartupResult startup = RunStartup(options);
+    ASSERT_EQ(startup.outcome, StartupOutcome::kRun);
+    QuorvexApp app(line, startup);
+    ASSERT_TRUE(app.Create(error)) << error;
+    app_under_test_ = &app;
+    std::atomic<bool> driver_done{false};
+    std::thread driver([&] {
+      script();
+      app.RequestEnd();
+      driver_done = true;
+    });
+    QTimer watchdog;
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+      ADD_FAILURE() << "the run did not end by itself";
+      app.RequestEnd();
+    });
+    watchdog.start(90000);
+    QTimer ui_work;
+    QObject::connect(&ui_work, &QTimer::timeout, [] { RunUiWork(); });
+    ui_work.start(5);
+    EXPECT_EQ(app.Run(), 0);
+    ui_work.stop();
+    watchdog.stop();
+    while (!driver_done) {
+      RunUiWork();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    driver.join();
+    RunUiWork();
+    app_under_test_ = nullptr;
+  }
+
+  QuorvexApp& App() { return *app_under_test_; }
+  DeviceMainDlg& Main() { return app_under_test_->Window(); }
+
+  // Online, with the main window mapped where the program and the X server agree it is.
+  bool Ready() {
+    if (!WaitUntil([&] { return OnUi([&] { return App().HomeShowsMouseOnline(); }); }, 15000))
+      return false;
+    return WaitUntil([&] {
+      const auto [visible, xid, at] = OnUi([&] {
+        QWidget* w = App().GetRenderer().WidgetFor(&Main());
+        return std::tuple{w != nullptr && w->isVisible(),
+                          w != nullptr ? static_cast<unsigned long>(w->winId()) : 0ul,
+                          w != nullptr ? w->geometry().topLeft() : QPoint()};
+      });
+      const auto x = test::WindowPosition(xid);
+      return visible && x && x->first == at.x() && x->second == at.y();
+    });
+  }
+  // Clicks the middle of a spot given in the main window's model coordinates.
+  void ClickAt(QRectF model_rect) {
+    const auto [xid, local] = OnUi([&] {
+      DialogWidget* w = App().GetRenderer().WidgetFor(&Main());
+      return std::pair{static_cast<unsigned long>(w->winId()),
+                       w->ToWidget(model_rect).center().toPoint()};
+    });
+    const auto at = test::WindowPosition(xid);
+    ASSERT_TRUE(at.has_value());
+    test::Click(at->first + local.x(), at->second + local.y());
+  }
+  QRectF ControlRect(int id) {
+    return OnUi([&] {
+      DUI::MControl* c = Main().GetControl(id);
+      return c != nullptr ? ToRectF(c->GetRect()) : QRectF();
+    });
+  }
+  QRectF ItemRect(int id, int index) {
+    return OnUi([&] {
+      DUI::MControl* c = Main().GetControl(id);
+      if (c == nullptr) return QRectF();
+      const std::vector<QRectF> items = ItemRects(*c, 0);
+      return index < static_cast<int>(items.size()) ? items[index] : QRectF();
+    });
+  }
+  std::string FieldText() {
+    return OnUi(
+        [&] { return Main().GetControlAs<DUI::MEdit>(key_ctl::kCaptureField)->GetTitle(); });
+  }
+  bool FieldHasFocus() {
+    return OnUi(
+        [&] { return Main().GetFocusControl() == Main().GetControl(key_ctl::kCaptureField); });
+  }
+  bool Capturing() {
+    return OnUi([&] { return Main().HasKeyboardCapture(); });
+  }
+
+  static test::X11Session* session_;
+  static QApplication* app_;
+  static std::string skip_reason_;
+  std::filesystem::path home_;
+  QuorvexApp* app_under_test_ = nullptr;
+};
+
+test::X11Session* X11KeysTest::session_ = nullptr;
+QApplication* X11KeysTest::app_ = nullptr;
+std::string X11KeysTest::skip_reason_;
+
+TEST_F(X11KeysTest, AKeyUnderAGermanLayoutIsStoredByItsPosition) {
+  RunWith({"--simulate=120:wired"}, [&] {
+    ASSERT_TRUE(Ready());
+    ClickAt(ItemRect(ctl::kTabBar, 1));  // Buttons
+    ASSERT_TRUE(WaitUntil([&] { return OnUi([&] { return Main().CurrentTabId(); }) == 2; }));
+    ClickAt(ItemRect(key_ctl::kButtonList, 1));  // the right button, key code 1
+    ASSERT_TRUE(WaitUntil([&] {
+      return OnUi([&] {
+               return Main().GetControlAs<DUI::MouseKeyCtrl>(key_ctl::kButtonList)->GetSelectItem();
+             }) == 1;
+    }));
+    ClickAt(ControlRect(key_ctl::kComboButton));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return OnUi([&] { return Main().GetControl(key_ctl::kComboPanel)->IsShown(); }); }));
+    ClickAt(ControlRect(key_ctl::kCaptureField));
+    ASSERT_TRUE(WaitUntil([&] { return Capturing(); }));
+
+    ASSERT_EQ(test::RunProgram({"setxkbmap", "de"}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the new keymap reaches Qt
+
+    // Escape and Tab are captured: the field names them, keeps the focus, the panel stays.
+    const struct {
+      const char* key;
+      int code;
+    } captured[] = {{"Escape", 27}, {"Tab", 9}, {"z", 'Y'}};
+    for (const auto& c : captured) {
+      SCOPED_TRACE(c.key);
+      test::PressKey(c.key);
+      const std::string name = c.code == 'Y' ? "Z" : keys::UsKeyName(c.code);
+      EXPECT_TRUE(WaitUntil([&] { return FieldText() == name; })) << "field: " << FieldText();
+      EXPECT_TRUE(FieldHasFocus());
+      EXPECT_TRUE(Capturing());
+      EXPECT_TRUE(OnUi([&] {
+        return Main().IsVisible() && Main().GetControl(key_ctl::kComboPanel)->IsShown();
+      }));
+    }
+
+    ClickAt(ControlRect(key_ctl::kComboOk));
+    EXPECT_FALSE(WaitUntil([&] { return Capturing(); }, 1000)) << "the capture outlived its focus";
+    KeyAssignment row;
+    ASSERT_TRUE(WaitUntil([&] {
+      return OnUi([&] {
+        return Main().Session().Store().ReadAssignment(Main().State().current_profile(), 1, row);
+      });
+    }));
+    EXPECT_EQ(row.macro_type, 2);
+    EXPECT_EQ(row.macro_value, 0x1C);
+    EXPECT_EQ(row.macro_value2, 0);
+    EXPECT_EQ(row.macro_desc, "Z");
+    // The mouse got the table: its factory entries, and the key at the US Y position.
+    protocol::KeyTable expected = protocol::DefaultKeyTable(kStrixPro);
+    expected[1] = {0x70, 0x00, 0x1C};
+    EXPECT_TRUE(WaitUntil([&] { return App().Mouse()->Memory(kStrixPro)->keys[1][2] == 0x1C; }));
+    const protocol::KeyTable held = App().Mouse()->Memory(kStrixPro)->keys;
+    for (std::size_t i = 0; i < protocol::kKeyEntriesSent; ++i)
+      EXPECT_EQ(held[i], expected[i]) << i;
+  });
+}
+
+}  // namespace
+}  // namespace qv::gui
