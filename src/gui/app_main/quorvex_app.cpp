@@ -180,6 +180,8 @@ bool QuorvexApp::Create(std::string& error) {
   };
   key_page_ = std::make_unique<KeyPage>();
   options.pages.push_back(key_page_.get());
+  macro_page_ = std::make_unique<MacroPage>();
+  options.pages.push_back(macro_page_.get());
   window_ = std::make_unique<DeviceMainDlg>(std::move(options));
   tray_.SetHandler([this](int click) {
     const QPoint at = QCursor::pos();

@@ -20,6 +20,7 @@
 #include "gui/tray_icon.h"
 #include "pages/lighting/light_page.h"
 #include "pages/keys/key_page.h"
+#include "pages/macros/macro_page.h"
 
 namespace qv::gui {
 
@@ -71,6 +72,7 @@ class QuorvexApp {
   // The pages outlive the window that routes to them.
   LightPage light_page_;
   std::unique_ptr<KeyPage> key_page_;
+  std::unique_ptr<MacroPage> macro_page_;
   std::unique_ptr<DeviceMainDlg> window_;
   std::unique_ptr<VirtualDeviceWindow> device_window_;
   bool shut_down_ = false;
