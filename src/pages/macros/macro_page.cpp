@@ -104,9 +104,9 @@ constexpr MouseButton kMouseButtons[] = {
 
 // Controls disabled while recording (the record button stays).
 constexpr int kRecordingLocks[] = {
-    kMacroList, kNewMacro,   kDeleteMacro, kRecordList,  kInsert,     kDeleteEvent, kDeleteAll,
-    kNoDelay,   kRecordedDelay, kFixedDelay, kDelayField, kPlayLoop1, kPlayLoop2,  kPlayCount,
-    kCountField, kEditorType, kEditorField, kEditorButton, kMoveUp,   kMoveDown,
+    kMacroList,  kNewMacro,      kDeleteMacro, kRecordList,   kInsert,    kDeleteEvent, kDeleteAll,
+    kNoDelay,    kRecordedDelay, kFixedDelay,  kDelayField,   kPlayLoop1, kPlayLoop2,   kPlayCount,
+    kCountField, kEditorType,    kEditorField, kEditorButton, kMoveUp,    kMoveDown,
 };
 
 std::int64_t SteadyMs() {
@@ -186,7 +186,8 @@ void MacroPage::Build(PageHost& host) {
   DUI::CArea* page = host.PageArea(PageId::kMacros);
   const DUI::Rect none{};
   auto caption = [&](int id, DUI::MControl* parent, int size) {
-    if (auto* t = w.CreateControlAs<DUI::MText>("MText", id, none, {}, parent)) t->SetFontWidth(size);
+    if (auto* t = w.CreateControlAs<DUI::MText>("MText", id, none, {}, parent))
+      t->SetFontWidth(size);
   };
   auto muted = [&](int id, DUI::MControl* parent) {
     if (auto* t = w.CreateControlAs<DUI::MText>("MText", id, none, {}, parent))
@@ -218,8 +219,8 @@ void MacroPage::Build(PageHost& host) {
   // Recording and the settings.
   w.CreateControl("CRoundArea", kSettingsCard, none, {}, page);
   caption(kRecordCaption, page, 16);
-  if (auto* b = w.CreateControlAs<DUI::CIconButton>("CIconButton", kRecord, none, "img_button.png",
-                                                    page))
+  if (auto* b =
+          w.CreateControlAs<DUI::CIconButton>("CIconButton", kRecord, none, "img_button.png", page))
     b->SetIconImage("icon\\icon_rec.png", 1);
   if (auto* note = w.CreateControlAs<DUI::MText>("MText", kRecordingNote, none, {}, page)) {
     note->SetTextColor(kWarningColour);
@@ -230,7 +231,8 @@ void MacroPage::Build(PageHost& host) {
   for (int id : {kNoDelay, kRecordedDelay, kFixedDelay})
     if (auto* r = w.CreateControlAs<DUI::MButton>("CRadioButton", id, none, {}, page))
       r->SetGroupName("IDC_MACRO_STC_DELAYSET");
-  if (auto* f = w.CreateControlAs<DUI::MEdit>("NumberEdit", kDelayField, none, "img_edit.png", page)) {
+  if (auto* f =
+          w.CreateControlAs<DUI::MEdit>("NumberEdit", kDelayField, none, "img_edit.png", page)) {
     f->SetAlignment(1);
     f->SetMaxLength(5);
     f->SetEditText(std::to_string(kDefaultDelay));
@@ -242,7 +244,8 @@ void MacroPage::Build(PageHost& host) {
   for (int id : {kPlayLoop1, kPlayLoop2, kPlayCount})
     if (auto* r = w.CreateControlAs<DUI::MButton>("CRadioButton", id, none, {}, page))
       r->SetGroupName("IDC_MACRO_RADIO_LOOP1");
-  if (auto* f = w.CreateControlAs<DUI::MEdit>("NumberEdit", kCountField, none, "img_edit.png", page)) {
+  if (auto* f =
+          w.CreateControlAs<DUI::MEdit>("NumberEdit", kCountField, none, "img_edit.png", page)) {
     f->SetAlignment(1);
     f->SetMaxLength(3);
     f->SetEditText("1");
@@ -689,7 +692,8 @@ void MacroPage::OnMacroMore() {
   if (list == nullptr) return;
   const DUI::Rect r = list->GetRect();
   DUI::MenuWnd menu;
-  menu.Create(window_, window_->ClientToScreen({r.right - 150, r.top + 2}), kMsgMacroMenuFirst, 150);
+  menu.Create(window_, window_->ClientToScreen({r.right - 150, r.top + 2}), kMsgMacroMenuFirst,
+              150);
   menu.AddMenu(LookupText(kTextImport), macro_cmd::kImportOne);
   menu.AddMenu(LookupText(kTextImportAll), macro_cmd::kImportAll);
   if (SelectedMacro() > 0) {
@@ -735,10 +739,10 @@ void MacroPage::NewMacro() {
       LookupText(macros::kCustomNameText) + " " + std::to_string(list->GetItemCount() + 1);
   const std::int32_t id = host_->Session().Store().CreateMacro(name);
   if (id <= 0) return;
-  const int index = list->AddString(
-      macros::ListedMacroName(name, LookupText(macros::kCustomNameText),
-                              LookupText(macros::kCopyWordText)),
-      id);
+  const int index =
+      list->AddString(macros::ListedMacroName(name, LookupText(macros::kCustomNameText),
+                                              LookupText(macros::kCopyWordText)),
+                      id);
   list->SetCurSel(index);
   ShowMacro(id);
   MacrosChanged();
@@ -755,10 +759,10 @@ void MacroPage::CopyMacro() {
   m.name += " " + LookupText(kTextCopy);
   const std::int32_t copy = store.CreateMacroWithRecords(m, rows);
   if (copy <= 0) return;
-  const int index = list->AddString(
-      macros::ListedMacroName(m.name, LookupText(macros::kCustomNameText),
-                              LookupText(macros::kCopyWordText)),
-      copy);
+  const int index =
+      list->AddString(macros::ListedMacroName(m.name, LookupText(macros::kCustomNameText),
+                                              LookupText(macros::kCopyWordText)),
+                      copy);
   list->SetCurSel(index);
   ShowMacro(copy);
   MacrosChanged();
@@ -845,8 +849,8 @@ void MacroPage::Export(bool all) {
   const std::optional<std::string> path = DUI::Manager::Host().FileDialog(request);
   if (!path || path->empty()) return;
   ConfigStore& store = host_->Session().Store();
-  const macros::FileResult r = all ? macros::ExportAllMacros(store, *path)
-                                   : macros::ExportMacro(store, id, shown, *path);
+  const macros::FileResult r =
+      all ? macros::ExportAllMacros(store, *path) : macros::ExportMacro(store, id, shown, *path);
   if (!r.ok) Message(0, LookupText(kTextExport), Fill(LookupText(kTextExportFailed), {r.error}));
 }
 
@@ -909,15 +913,15 @@ void MacroPage::SaveSettings() {
     return std::clamp(ParseField(f->GetEditText(), max), min, max);
   };
   m.delay_type = checked(kNoDelay) ? 0 : checked(kFixedDelay) ? 2 : 1;
-  m.delay_time = m.delay_type == 2 ? field(kDelayField, "10", kMinDelay, macros::kMaxFixedDelay) : 0;
+  m.delay_time =
+      m.delay_type == 2 ? field(kDelayField, "10", kMinDelay, macros::kMaxFixedDelay) : 0;
   m.play_type = checked(kPlayLoop1)   ? macros::kPlayLoop1
                 : checked(kPlayLoop2) ? macros::kPlayLoop2
                                       : macros::kPlayCount;
-  m.play_times =
-      m.play_type == macros::kPlayCount
-          ? field(kCountField, "1", 1,
-                  macros::MaxPlayTimes(host_->Session().State().current_device_type()))
-          : 1;
+  m.play_times = m.play_type == macros::kPlayCount
+                     ? field(kCountField, "1", 1,
+                             macros::MaxPlayTimes(host_->Session().State().current_device_type()))
+                     : 1;
   if (!store.UpdateMacroSettings(m)) return;
   // The play mode and count travel in the button's entry of the key table.
   if (macros::ProfilePlaysMacro(store, host_->Session().State().current_profile(), id)) {
@@ -983,8 +987,7 @@ void MacroPage::Insert(int command) {
   auto* records = Get<DUI::CRecordList>(kRecordList);
   if (records == nullptr || SelectedMacro() <= 0) return;
   const std::uint32_t t = Now32();
-  auto row = [](std::int32_t type, std::int32_t value, std::uint32_t timestamp,
-                std::string text) {
+  auto row = [](std::int32_t type, std::int32_t value, std::uint32_t timestamp, std::string text) {
     MacroRecord m;
     m.type = type;
     m.value = value;
@@ -996,10 +999,9 @@ void MacroPage::Insert(int command) {
     return row(kDelay, kDefaultDelay, timestamp, macros::EventText(kDelay, kDefaultDelay));
   };
   auto click = [&](std::int32_t mask) {
-    return std::vector<MacroRecord>{row(kButtonDown, mask, t, macros::EventText(kButtonDown, mask)),
-                                    delay(t + 1),
-                                    row(kButtonUp, mask, t, macros::EventText(kButtonUp, mask)),
-                                    delay(t + 2)};
+    return std::vector<MacroRecord>{
+        row(kButtonDown, mask, t, macros::EventText(kButtonDown, mask)), delay(t + 1),
+        row(kButtonUp, mask, t, macros::EventText(kButtonUp, mask)), delay(t + 2)};
   };
   std::vector<MacroRecord> rows;
   switch (command) {

@@ -24,11 +24,11 @@ std::string MacroKeyName(int key_code, const std::string& layout_name) {
 void RecordEditDlg::InitUI() {
   const int w = GetClientRect().Width();
   const int h = GetClientRect().Height();
-  if (auto* title = CreateControlAs<DUI::MText>("MText", kTitleId, {(w - 200) / 2, 10, (w + 200) / 2, 40}))
+  if (auto* title =
+          CreateControlAs<DUI::MText>("MText", kTitleId, {(w - 200) / 2, 10, (w + 200) / 2, 40}))
     title->SetAlignment(1);
-  if (auto* close =
-          CreateControlAs<DUI::MButton>("CImageButton", kCloseId, {w - 40, 10, w - 10, 40},
-                                        "sysbtn_close.png"))
+  if (auto* close = CreateControlAs<DUI::MButton>("CImageButton", kCloseId,
+                                                  {w - 40, 10, w - 10, 40}, "sysbtn_close.png"))
     close->SetTooltip(LookupText(kCloseTooltipText));
   if (auto* label = CreateControlAs<DUI::MText>("MText", kLabelId, {25, 60, 125, 90}))
     label->SetTitle(LookupText(kKeyLabelText));
@@ -37,9 +37,8 @@ void RecordEditDlg::InitUI() {
     field->SetAlignment(1);
     field->SetPrompt(LookupText(kPromptText));
   }
-  if (auto* ok = CreateControlAs<DUI::MButton>("MButton", kOkId,
-                                               {(w - 120) / 2, h - 50, (w + 120) / 2, h - 20},
-                                               "img_button.png"))
+  if (auto* ok = CreateControlAs<DUI::MButton>(
+          "MButton", kOkId, {(w - 120) / 2, h - 50, (w + 120) / 2, h - 20}, "img_button.png"))
     ok->SetTitle(LookupText(kOkText));
   SetFocusControl(kKeyFieldId);
 }
