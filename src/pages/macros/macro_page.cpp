@@ -974,7 +974,7 @@ void MacroPage::OnInsertMenu() {
   }
   const DUI::Rect r = button->GetRect();
   DUI::MenuWnd menu;
-  menu.Create(window_, window_->ClientToScreen({r.left, r.top - 140}), kMsgMacroMenuFirst + 1, 170);
+  menu.Create(window_, window_->ClientToScreen({r.left, r.top - 176}), kMsgMacroMenuFirst + 1, 170);
   menu.AddMenu(LookupText(kTextInsertLeft), macro_cmd::kInsertLeftClick);
   menu.AddMenu(LookupText(kTextInsertMiddle), macro_cmd::kInsertMiddleClick);
   menu.AddMenu(LookupText(kTextInsertRight), macro_cmd::kInsertRightClick);
