@@ -326,8 +326,9 @@ void MacroPage::Place() {
   place(kSettingsCard, {l3, top, r3, bottom});
   place(kRecordCaption, {x, top + 12, xr, top + 40});
   place(kRecord, {x, top + 48, xr, top + 86});
-  place(kRecordingNote, {x, top + 90, xr, top + 130});
-  int y = top + 134;
+  // Three lines: the longest language needs them.
+  place(kRecordingNote, {x, top + 90, xr, top + 148});
+  int y = top + 152;
   place(kDelayCaption, {x, y, xr, y + 22});
   y += 26;
   for (int id : {kNoDelay, kRecordedDelay, kFixedDelay}) {
@@ -948,6 +949,11 @@ void MacroPage::SaveList() {
 void MacroPage::OnEventMenu() {
   auto* records = Get<DUI::CRecordList>(kRecordList);
   if (records == nullptr) return;
+  // The right click selected a row: the editor shows that one, never the one clicked before.
+  if (records->GetCurSel() >= 0)
+    OnEventClicked();
+  else
+    ShowEditor(false);
   const DUI::Rect r = records->GetRect();
   DUI::MenuWnd menu;
   menu.Create(window_, window_->ClientToScreen({r.right - 125, r.top + 2}), kMsgMacroMenuLast, 120);

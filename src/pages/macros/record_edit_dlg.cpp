@@ -11,6 +11,7 @@ constexpr int kCloseTooltipText = 5;
 constexpr int kOkText = 22;
 constexpr int kKeyLabelText = 103;
 constexpr int kPromptText = 385;
+constexpr int kTitleText = 397;
 
 }  // namespace
 
@@ -25,8 +26,10 @@ void RecordEditDlg::InitUI() {
   const int w = GetClientRect().Width();
   const int h = GetClientRect().Height();
   if (auto* title =
-          CreateControlAs<DUI::MText>("MText", kTitleId, {(w - 200) / 2, 10, (w + 200) / 2, 40}))
+          CreateControlAs<DUI::MText>("MText", kTitleId, {(w - 200) / 2, 10, (w + 200) / 2, 40})) {
     title->SetAlignment(1);
+    title->SetTitle(LookupText(kTitleText));
+  }
   if (auto* close = CreateControlAs<DUI::MButton>("CImageButton", kCloseId,
                                                   {w - 40, 10, w - 10, 40}, "sysbtn_close.png"))
     close->SetTooltip(LookupText(kCloseTooltipText));

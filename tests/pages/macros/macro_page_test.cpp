@@ -373,6 +373,13 @@ TEST_F(MacroPageTest, InsertedClicksAndKeysGoAfterTheSelectionAndChangeAsPairs) 
   Menu(kInsert, macro_cmd::kInsertKey);
   EXPECT_EQ(Stored(id).size(), 8u);
 
+  // A right click selects another row: the editor follows it instead of editing a stale one.
+  ASSERT_TRUE(W().SelectItem(kRecordList, 0));
+  host_.AnswerMenu(0);
+  ASSERT_TRUE(W().RightClick(kRecordList, 1));
+  EXPECT_EQ(Control<DUI::MComboBox>(kEditorType).GetCurData(), 3);
+  EXPECT_EQ(Control<DUI::MEdit>(kEditorField).GetEditText(), "10");
+
   // A delay typed out of range is brought into 1 … 10000.
   for (const auto& [typed, stored] : {std::pair{"0", "1 ms"}, std::pair{"20000", "10000 ms"}}) {
     ASSERT_TRUE(W().SelectItem(kRecordList, 1));
