@@ -11,6 +11,7 @@
 #include "gui/renderer.h"
 #include "gui/screenshot.h"
 #include "i18n/language_text.h"
+#include "pages/keys/key_page.h"
 #include "pages/profiles/profile_dlg.h"
 #include "sim/virtual_mouse.h"
 
@@ -51,6 +52,15 @@ ScreenshotTour::ScreenshotTour(QuorvexApp& app, std::string folder)
       return true;
     });
     AddShot(tab.name, [&window] { return &window; });
+    if (tab.index != 1) continue;
+    // The Buttons page's two panels, on the second button (the first keeps its function).
+    Add("the key combination panel", [&window] {
+      window.SelectItem(key_ctl::kButtonList, 1);
+      return window.Click(key_ctl::kComboButton);
+    });
+    AddShot("tab-2-keys-combination", [&window] { return &window; });
+    Add("the fire-key panel", [&window] { return window.Click(key_ctl::kFireButton); });
+    AddShot("tab-2-keys-fire", [&window] { return &window; });
   }
 
   AddModalShot(

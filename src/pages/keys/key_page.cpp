@@ -91,9 +91,8 @@ std::string NameOf(const DescribedButton& b) {
 
 }  // namespace
 
-KeyPage::~KeyPage() {
-  Close();
-}
+// The window closes its pages (Close) before it goes; the page may outlive it.
+KeyPage::~KeyPage() = default;
 
 template <class T>
 T* KeyPage::Get(int id) const {
@@ -204,6 +203,13 @@ void KeyPage::Build(PageHost& host) {
 
 void KeyPage::Close() {
   EndCapture();
+  // The window goes next: nothing may reach it through the page any more.
+  window_ = nullptr;
+  host_ = nullptr;
+}
+
+void KeyPage::ConnectionLost() {
+  if (window_ != nullptr) ShowPanels(false, false);
 }
 
 void KeyPage::SetTexts() {
@@ -683,10 +689,11 @@ int KeyPage::ClampFireField(int id) {
   if (field == nullptr) return 0;
   const std::string text = field->GetTitle();
   const bool interval = id == kFireInterval;
+  const int low = interval ? keys::kMinFireInterval : 0;
+  const int high = interval ? keys::kMaxFireInterval : keys::kMaxFireCount;
   // Digits only reach the field; a long run of them is just a big number.
-  const std::int32_t typed = text.size() > 6 ? keys::kMaxFireInterval : ParseDecimalInt32(text);
-  const int value = std::clamp<int>(typed, interval ? keys::kMinFireInterval : 0,
-                                    interval ? keys::kMaxFireInterval : keys::kMaxFireCount);
+  const std::int32_t typed = text.size() > 6 ? high : ParseDecimalInt32(text);
+  const int value = std::clamp<int>(typed, low, high);
   if (!text.empty() && text != std::to_string(value)) field->SetTitle(std::to_string(value));
   if (text.empty() && interval) field->SetTitle(std::to_string(value));
   return value;

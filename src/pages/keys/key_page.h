@@ -84,6 +84,8 @@ class KeyPage final : public Page {
   void Close() override;
   int OnControl(int id, int code, int value) override;
   void ApplyTexts() override;
+  // The panels close and the capture ends with the mouse that went.
+  void ConnectionLost() override;
 
   void StoredDataChanged(StoredData what) override;
   void ModelChanged(const ModelState& model) override;

@@ -581,6 +581,35 @@ TEST_F(KeyPageTest, ShowsTheStoredFunctionOfTheSelectedButton) {
   EXPECT_EQ(List().GetItemKeyDesc(1), LookupText(139));
 }
 
+// A language change shows the texts of the kinds with fixed menus in the new language; key
+// combinations and DPI functions keep the text they were stored with.
+TEST_F(KeyPageTest, ALanguageChangeRedescribesTheButtons) {
+  Open();
+  SelectButton(2);
+  Pick(kMediaMenu, 8);
+  SelectButton(3);
+  Toggle(kComboButton);
+  ASSERT_TRUE(W().Focus(kCaptureField));
+  Capture(Key(kXkbA, "A"));
+  Toggle(kCtrlToggle);
+  Toggle(kComboOk);
+  SelectButton(4);
+  Pick(kDpiMenu, 1);
+  ASSERT_TRUE(WaitIdle());
+  const std::string english_mute = LookupText(119);
+  AppContext::Get().SetCurrentLanguage(1031);
+  W().SendMessage(kMsgLanguageChanged);
+  ASSERT_NE(LookupText(119), english_mute);
+  EXPECT_EQ(Desc(2), LookupText(119));
+  EXPECT_EQ(Desc(3), "Ctrl + A");
+  EXPECT_EQ(Desc(4), "DPI +");
+  EXPECT_EQ(Desc(5), LookupText(152));  // the factory text of the top button
+  EXPECT_EQ(List().GetItemKeyName(0), LookupText(700));
+  EXPECT_EQ(Menu(kMediaMenu).GetItemText(2), LookupText(119));
+  EXPECT_EQ(W().GetControlAs<DUI::MText>(kMediaCaption)->GetTitle(), LookupText(116));
+  EXPECT_EQ(W().GetControlAs<DUI::MEdit>(kCaptureField)->GetPrompt(), LookupText(162));
+}
+
 // ---- resets ---------------------------------------------------------------------------------
 
 TEST_F(KeyPageTest, ResetsAskFirstAndRestoreTheFactoryFunctions) {
