@@ -155,6 +155,7 @@ class MacroPage::UiLink final : public DUI::MWindow {
   static constexpr unsigned kStopRecording = 0x8102;
   explicit UiLink(MacroPage& page) : page_(page) {}
   std::int64_t OnWindowMessage(unsigned msg, std::int64_t, std::int64_t) override {
+    if (!page_.live_) return 0;  // posted before the window closed
     if (msg == kRefresh) {
       if (page_.Recording()) page_.StopRecording();
       page_.RefreshMacros();
@@ -265,13 +266,14 @@ void MacroPage::Build(PageHost& host) {
 
   SetTexts();
   RefreshMacros();
+  live_ = true;
 }
 
 void MacroPage::Close() {
+  live_ = false;
   if (Recording()) StopRecording();
   EndCapture();
   window_ = nullptr;
-  host_ = nullptr;
 }
 
 void MacroPage::Layout(const DUI::Rect& area) {
@@ -414,11 +416,11 @@ void MacroPage::ApplyTexts() {
 
 void MacroPage::ModelChanged(const ModelState&) {
   // Another model has its own macros; the list follows on the UI thread.
-  if (window_ != nullptr) link_->PostMessage(UiLink::kRefresh);
+  if (live_) link_->PostMessage(UiLink::kRefresh);
 }
 
 void MacroPage::ConnectionLost() {
-  if (window_ == nullptr || host_ == nullptr) return;
+  if (!live_) return;
   if (host_->Session().IsWorkerThread()) {
     // The recorder, its list and the capture belong to the UI thread.
     link_->PostMessage(UiLink::kStopRecording);

@@ -12,6 +12,7 @@
 // events (model change, connection lost) may arrive on the worker; what they change is handed
 // to the UI thread through the page's own message target.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -190,6 +191,8 @@ class MacroPage final : public Page {
 
   PageHost* host_ = nullptr;
   DUI::MDialog* window_ = nullptr;
+  // From Build to Close: what the worker's events look at before they post to the page.
+  std::atomic<bool> live_{false};
   std::unique_ptr<UiLink> link_;
   DUI::Rect area_{};
   Clock clock_;
