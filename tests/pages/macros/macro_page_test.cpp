@@ -11,6 +11,7 @@
 
 #include "app/main_window_fixture.h"
 #include "macros/macro_model.h"
+#include "pages/keys/key_page.h"
 #include "pages/macros/macro_page.h"
 #include "protocol/commands.h"
 #include "sim/mouse_memory.h"
@@ -64,6 +65,7 @@ class MacroPageTest : public MainWindowTest {
   void TearDown() override {
     MainWindowTest::TearDown();
     page_.reset();
+    key_page_.reset();
   }
 
   void Open(std::int32_t type = kStrixPro) {
@@ -156,6 +158,7 @@ class MacroPageTest : public MainWindowTest {
   }
 
   std::unique_ptr<MacroPage> page_ = std::make_unique<MacroPage>();
+  std::unique_ptr<KeyPage> key_page_;  // for the tests of both pages
   std::int32_t type_ = 0;
 };
 
@@ -500,6 +503,42 @@ TEST_F(MacroPageTest, DeleteAsksFirstAndCopyKeepsTheEvents) {
   EXPECT_EQ(page_->SelectedMacro(), id);  // the one before it
   EXPECT_THAT(Shown(), ElementsAre("↓  A", "↑  A"));
   (void)first;
+}
+
+// The Buttons page's macro menu and its buttons follow what this page does to the macros.
+TEST_F(MacroPageTest, TheButtonsPageFollowsNewRenamedAndDeletedMacros) {
+  key_page_ = std::make_unique<KeyPage>();
+  g_now = 1'000'000;
+  page_->SetClock(&FakeClock);
+  ASSERT_TRUE(mouse_->PlugCable(kLance, true));
+  MainWindowOptions options = Options();
+  options.pages = {key_page_.get(), page_.get()};
+  Start(std::move(options));
+  ASSERT_TRUE(WaitIdle());
+  window_->SelectTab(kMacrosTab);
+  Pump();
+  auto menu = [&] {
+    Texts out;
+    for (const auto& item : Control<DUI::MComboBox>(key_ctl::kMacroMenu).GetItems())
+      out.push_back(item.text);
+    return out;
+  };
+  const std::int32_t id = NewMacro();
+  NewMacro();
+  EXPECT_THAT(menu(), ElementsAre("Custom 1", "Custom 2"));
+  AssignToButton(Profile(), 4, id, "Custom 1");
+  ASSERT_TRUE(W().SelectItem(kMacroList, 0));
+  ASSERT_TRUE(W().EditItemText(kMacroList, 0, "Burst"));
+  EXPECT_THAT(menu(), ElementsAre("Burst", "Custom 2"));
+  auto& buttons = Control<DUI::MouseKeyCtrl>(key_ctl::kButtonList);
+  bool shown = false;
+  for (const auto& item : buttons.GetItems())
+    shown = shown || (item.key_code == 4 && item.desc == "Burst");
+  EXPECT_TRUE(shown) << "the button that plays it shows the new name";
+  host_.AnswerMessageBox(DUI::kIdOk);
+  ASSERT_TRUE(W().SelectItem(kMacroList, 1));
+  ASSERT_TRUE(W().Click(kDeleteMacro));
+  EXPECT_THAT(menu(), ElementsAre("Burst"));
 }
 
 // ---- files --------------------------------------------------------------------------------
