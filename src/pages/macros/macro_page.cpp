@@ -86,6 +86,9 @@ constexpr int kCategoryMouse = 1;
 constexpr int kCategoryKey = 2;
 constexpr int kCategoryDelay = 3;
 
+// The insert menu's older number of the left click, still taken.
+constexpr int kLeftClickAlias = 102;
+
 constexpr int kDefaultDelay = 10;
 constexpr int kMinDelay = 1;
 
@@ -1014,7 +1017,7 @@ void MacroPage::Insert(int command) {
   std::vector<MacroRecord> rows;
   switch (command) {
     case macro_cmd::kInsertLeftClick:
-    case macro_cmd::kExportOne:  // the older command number of the left click
+    case kLeftClickAlias:
       rows = click(1);
       break;
     case macro_cmd::kInsertMiddleClick:
