@@ -596,7 +596,9 @@ void DeviceMainDlg::ShowSaveWait() {
   save_wait_.ShowSaveWait();
 }
 
-int DeviceMainDlg::OnNcActivate(bool) {
+int DeviceMainDlg::OnNcActivate(bool active) {
+  if (!active)
+    for (Page* page : options_.pages) page->WindowDeactivated();
   return 0;
 }
 

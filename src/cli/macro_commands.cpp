@@ -9,6 +9,7 @@
 #include "i18n/language_text.h"
 #include "keys/key_functions.h"
 #include "macros/button_jobs.h"
+#include "macros/macro_edits.h"
 #include "macros/macro_file.h"
 #include "macros/macro_model.h"
 #include "store/config_store.h"
@@ -33,6 +34,7 @@ constexpr Usage kUsages[] = {
     {"export", 2, "macro export NAME|N FILE"},
     {"import", 1, "macro import FILE"},
     {"delete", 1, "macro delete NAME|N"},
+    {"rename", 2, "macro rename NAME|N NEW-NAME"},
 };
 
 std::optional<int> WholeNumber(std::string_view text) {
@@ -70,6 +72,7 @@ class MacroRunner {
     if (m == nullptr) return kExitUsage;
     if (sub == "show") return Show(*m);
     if (sub == "export") return Export(*m, args[2]);
+    if (sub == "rename") return Rename(*m, args[2]);
     return Delete(*m);
   }
 
@@ -98,8 +101,8 @@ class MacroRunner {
       std::vector<MacroRecord> rows;
       s_.store().ReadRecords(m.macro_id, rows);
       const std::size_t events = macros::BuildDeviceEvents(rows).size();
-      out_ << (i + 1) << "  " << Shown(m) << "  (" << events << (events == 1 ? " event, " : " events, ")
-           << PlayText(m) << ")\n";
+      out_ << (i + 1) << "  " << Shown(m) << "  (" << events
+           << (events == 1 ? " event, " : " events, ") << PlayText(m) << ")\n";
     }
     return kExitOk;
   }
@@ -136,7 +139,8 @@ class MacroRunner {
       layout = macros::MacroFileLayout::kAll;
     macros::ImportRules rules;
     rules.device_type = ctx_.state.current_device_type();
-    rules.default_name = LookupText(macros::kCustomNameText) + " " + std::to_string(macros_.size() + 1);
+    rules.default_name =
+        LookupText(macros::kCustomNameText) + " " + std::to_string(macros_.size() + 1);
     const macros::ImportResult r = macros::ImportMacros(s_.store(), path, layout, rules);
     for (std::int32_t id : r.created) {
       Macro m;
@@ -156,6 +160,21 @@ class MacroRunner {
       Error(err_, r.error);
       return kExitNoDevice;
     }
+    return kExitOk;
+  }
+
+  // The buttons that play it show the new name in every profile, as in the window.
+  int Rename(const Macro& m, const std::string& name) {
+    if (name.empty()) {
+      Error(err_, "The new name must not be empty");
+      return kExitUsage;
+    }
+    const std::string old = Shown(m);
+    if (!macros::RenameMacroEverywhere(s_.store(), m.macro_id, name)) {
+      Error(err_, "could not rename the macro in the settings database");
+      return kExitNoDevice;
+    }
+    out_ << "renamed \"" << old << "\" to \"" << name << "\"\n";
     return kExitOk;
   }
 
@@ -201,7 +220,8 @@ std::string MacroCommandHelp() {
       "\nList the stored macros (numbered from 1), show the events of one with their\n"
       "delays, write one to an XML file (.xml is added when the name lacks it), read the\n"
       "macros of a file (one macro or a file of all macros; new macros are made, none\n"
-      "is changed), or delete one. A button that played a deleted macro does its factory\n"
+      "is changed), rename one, or delete one. A renamed macro's buttons show the new\n"
+      "name in every profile. A button that played a deleted macro does its factory\n"
       "function again. Macros are recorded in the window; quorvexctl button set BUTTON\n"
       "macro NAME gives one to a button.\n"
       "\nA file's values are checked on import: values out of range are brought into it,\n"

@@ -60,6 +60,9 @@ class Page : public SessionEvents, public TaskRunner {
   virtual void ApplyTexts() {}
   // Either thread: the mouse went away; stop a macro recording, end a stage edit.
   virtual void ConnectionLost() {}
+  // UI thread: the window lost the focus to another window; keys typed there never reach
+  // this one, so a recording stops.
+  virtual void WindowDeactivated() {}
 
   // Worker: the job of a task code of this page that the session does not run itself (the
   // session sends the keys, the light and the performance settings of task 5). False when the

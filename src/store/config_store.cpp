@@ -652,6 +652,23 @@ bool ConfigStore::RenameMacro(std::int32_t macro_id, std::string_view name) {
   return Succeeded(st.Step());
 }
 
+bool ConfigStore::RenameMacroAndAssignments(std::int32_t macro_id, std::string_view name,
+                                            std::int32_t play_kind) {
+  std::lock_guard lock(mutex_);
+  if (!db_.IsOpen() || db_.Exec("SAVEPOINT rename_macro") != SQLITE_OK) return false;
+  SQLiteStatement st;
+  db_.Prepare(st,
+              "UPDATE t_key_macro_data SET macro_desc = ? WHERE macro_type = ? and macro_value = ?");
+  st.BindText(1, name);
+  st.BindInt(2, play_kind);
+  st.BindInt(3, macro_id);
+  bool ok = Succeeded(st.Step());
+  if (ok) ok = RenameMacro(macro_id, name);
+  if (!ok) db_.Exec("ROLLBACK TO rename_macro");
+  db_.Exec("RELEASE rename_macro");
+  return ok;
+}
+
 bool ConfigStore::UpdateMacroSettings(const Macro& m) {
   std::lock_guard lock(mutex_);
   SQLiteStatement st;
@@ -719,6 +736,20 @@ int ConfigStore::InsertRecords(const std::vector<MacroRecord>& records) {
     if (AddRecord(r) > 0) ++stored;
   }
   return stored;
+}
+
+bool ConfigStore::StoreRecordList(std::int32_t macro_id, std::vector<MacroRecord> records) {
+  std::lock_guard lock(mutex_);
+  if (!db_.IsOpen() || db_.Exec("SAVEPOINT store_records") != SQLITE_OK) return false;
+  bool ok = DeleteRecords(macro_id);
+  for (std::size_t i = 0; ok && i < records.size(); ++i) {
+    records[i].macro_id = macro_id;
+    records[i].record_index = static_cast<std::int32_t>(i);
+    ok = AddRecord(records[i]) > 0;
+  }
+  if (!ok) db_.Exec("ROLLBACK TO store_records");
+  db_.Exec("RELEASE store_records");
+  return ok;
 }
 
 int ConfigStore::ReadRecords(std::int32_t macro_id, std::vector<MacroRecord>& list) {

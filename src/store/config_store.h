@@ -131,6 +131,11 @@ class ConfigStore {
   std::int32_t CreateMacroWithRecords(const Macro& macro, std::vector<MacroRecord> records);
   std::int32_t CreateMacroWith(const Macro& macro);
   bool RenameMacro(std::int32_t macro_id, std::string_view name);
+  // Renames the macro and, in the same step, gives the new name as description to every
+  // assignment of every profile and layer whose macro_type is `play_kind` and whose
+  // macro_value is the macro. False (nothing changed) when either statement fails.
+  bool RenameMacroAndAssignments(std::int32_t macro_id, std::string_view name,
+                                 std::int32_t play_kind);
   // Writes name and the four settings of the record to the row of macro.macro_id.
   bool UpdateMacroSettings(const Macro& macro);
   // Deletes the macro, then (only when that succeeded) its events; true when both succeeded.
@@ -146,6 +151,10 @@ class ConfigStore {
   // Events of the macro ordered by record_index.
   int ReadRecords(std::int32_t macro_id, std::vector<MacroRecord>& list);
   bool DeleteRecords(std::int32_t macro_id);
+  // Replaces the macro's events with the list in one step: record_index is the position in the
+  // list (the macro id of each record is ignored). When any statement fails the old events
+  // stay as they were and the result is false.
+  bool StoreRecordList(std::int32_t macro_id, std::vector<MacroRecord> records);
 
  private:
   bool CreateLocked();

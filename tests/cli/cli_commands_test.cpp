@@ -856,9 +856,17 @@ TEST_F(CliMacro, ImportShowExportAssignAndDelete) {
   run = Cli({"button", "set", "4", "macro", "Greet"});
   ASSERT_EQ(run.status, kExitOk) << run.err;
   EXPECT_EQ(Entry(3), "902302");
+  // Renamed, the button shows the new name; an empty name is refused.
+  run = Cli({"macro", "rename", "1", "Hello"});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  EXPECT_EQ(run.out, "renamed \"Greet\" to \"Hello\"\n");
+  EXPECT_NE(Cli({"button", "list"}).out.find("Hello"), std::string::npos);
+  run = Cli({"macro", "rename", "Hello", ""});
+  EXPECT_EQ(run.status, kExitUsage);
+  EXPECT_NE(run.err.find("must not be empty"), std::string::npos);
   run = Cli({"macro", "delete", "1"});
   ASSERT_EQ(run.status, kExitOk) << run.err;
-  EXPECT_EQ(run.out, "deleted \"Greet\"\n");
+  EXPECT_EQ(run.out, "deleted \"Hello\"\n");
   EXPECT_EQ(Entry(3), "100800");  // the back button again
   EXPECT_NE(Cli({"button", "list"}).out.find("4  Back button       Back\n"), std::string::npos);
   EXPECT_TRUE(UserFoldersUntouched());

@@ -369,6 +369,65 @@ TEST_F(StoreTest, InsertRecordsKeepsGoingAfterAFailedRow) {
   EXPECT_FALSE(store_.connection().InTransaction());
 }
 
+// The list replaces the events as a whole: indexes follow the list, and a row that cannot be
+// stored leaves the old events untouched instead of a half-written macro.
+TEST_F(StoreTest, StoreRecordListReplacesTheEventsInOneStep) {
+  ASSERT_TRUE(RawExec(File(), "CREATE TRIGGER no_sevens BEFORE INSERT ON t_macrorecord "
+                              "WHEN NEW.value = 7 BEGIN SELECT RAISE(ABORT, 'no'); END;"));
+  ASSERT_TRUE(store_.OpenForModel(folder_.path(), "m1"));
+  const std::int32_t id = store_.CreateMacro("m");
+  const std::int32_t other = store_.CreateMacro("other");
+  ASSERT_EQ(store_.InsertRecords({Event(id, 0, 1, 1, "old"), Event(other, 0, 1, 2, "kept")}), 2);
+
+  // Indexes of the caller and macro ids are ignored: the position is the index.
+  EXPECT_TRUE(store_.StoreRecordList(id, {Event(99, 5, 2, 65, "↓  A"), Event(99, 9, 3, 65, "↑  A"),
+                                          Event(99, 0, 1, 30, "30 ms")}));
+  std::vector<MacroRecord> list;
+  ASSERT_EQ(store_.ReadRecords(id, list), 3);
+  EXPECT_EQ(list[0].desc, "↓  A");
+  EXPECT_EQ(list[1].desc, "↑  A");
+  EXPECT_EQ(list[2].desc, "30 ms");
+  EXPECT_EQ(list[2].record_index, 2);
+  EXPECT_EQ(list[2].delay_time, 1000);  // the timestamp survives
+
+  EXPECT_FALSE(store_.StoreRecordList(id, {Event(id, 0, 1, 4, "new"), Event(id, 1, 1, 7, "bad")}));
+  ASSERT_EQ(store_.ReadRecords(id, list), 3);
+  EXPECT_EQ(list[0].desc, "↓  A");
+  EXPECT_FALSE(store_.connection().InTransaction());
+
+  EXPECT_TRUE(store_.StoreRecordList(id, {}));
+  EXPECT_EQ(store_.ReadRecords(id, list), 0);
+  EXPECT_EQ(store_.ReadRecords(other, list), 1);
+}
+
+// A rename reaches the buttons that play the macro in every profile, and only those.
+TEST_F(StoreTest, RenameMacroAndAssignmentsRenamesEveryButtonPlayingIt) {
+  const std::int32_t id = store_.CreateMacro("old");
+  const std::int32_t other = store_.CreateMacro("other");
+  struct Row {
+    std::int32_t profile, key_code, type, value;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {1, 3, 4, id, "new"},       {4, 5, 4, id, "new"},     {2, 3, 4, other, "desc"},
+      {3, 3, 3, id, "desc"},  // a key function whose value happens to equal the id
+  };
+  for (const Row& r : rows) {
+    KeyAssignment a = Assignment(r.profile, r.key_code, r.value, 0);
+    a.macro_type = r.type;
+    ASSERT_GT(store_.StoreAssignment(a), 0);
+  }
+  ASSERT_TRUE(store_.RenameMacroAndAssignments(id, "new", 4));
+  Macro m;
+  ASSERT_TRUE(store_.ReadMacro(id, m));
+  EXPECT_EQ(m.name, "new");
+  for (const Row& r : rows) {
+    KeyAssignment a;
+    ASSERT_TRUE(store_.ReadAssignment(r.profile, r.key_code, a));
+    EXPECT_EQ(a.macro_desc, r.expected) << r.profile << "/" << r.key_code;
+  }
+}
+
 TEST(ConfigStoreTables, ClosedStoreFailsEveryTableOperationQuietly) {
   ConfigStore store;
   std::vector<KeyAssignment> keys(2);

@@ -186,6 +186,8 @@ bool QuorvexApp::Create(std::string& error) {
   };
   performance_page_ = std::make_unique<PerformancePage>(std::move(performance));
   options.pages.push_back(performance_page_.get());
+  macro_page_ = std::make_unique<MacroPage>();
+  options.pages.push_back(macro_page_.get());
   options.pages.push_back(&light_page_);
   window_ = std::make_unique<DeviceMainDlg>(std::move(options));
   tray_.SetHandler([this](int click) {

@@ -19,8 +19,9 @@
 #include "gui/renderer.h"
 #include "gui/tray_icon.h"
 #include "pages/lighting/light_page.h"
-#include "pages/performance/performance_page.h"
 #include "pages/keys/key_page.h"
+#include "pages/macros/macro_page.h"
+#include "pages/performance/performance_page.h"
 
 namespace qv::gui {
 
@@ -72,8 +73,9 @@ class QuorvexApp {
   std::map<std::int32_t, std::uint8_t> sensor_codes_;
   // The pages outlive the window that routes to them.
   LightPage light_page_;
-  std::unique_ptr<PerformancePage> performance_page_;
   std::unique_ptr<KeyPage> key_page_;
+  std::unique_ptr<PerformancePage> performance_page_;
+  std::unique_ptr<MacroPage> macro_page_;
   std::unique_ptr<DeviceMainDlg> window_;
   std::unique_ptr<VirtualDeviceWindow> device_window_;
   bool shut_down_ = false;

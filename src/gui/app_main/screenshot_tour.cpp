@@ -13,6 +13,8 @@
 #include "i18n/language_text.h"
 #include "pages/lighting/palette_dlg.h"
 #include "pages/keys/key_page.h"
+#include "pages/macros/macro_page.h"
+#include "pages/macros/record_edit_dlg.h"
 #include "pages/profiles/profile_dlg.h"
 #include "sim/virtual_mouse.h"
 
@@ -53,6 +55,24 @@ ScreenshotTour::ScreenshotTour(QuorvexApp& app, std::string folder)
       return true;
     });
     AddShot(tab.name, [&window] { return &window; });
+    if (tab.index == 3) {
+      // A macro with a click and a key, its first event open in the editor.
+      Add("a macro with events", [&window] {
+        if (!window.Click(macro_ctl::kNewMacro)) return false;
+        window.SendMessage(kMsgMacroMenuFirst + 1, macro_cmd::kInsertLeftClick);
+        window.SendMessage(kMsgMacroMenuFirst + 1, macro_cmd::kInsertDelay);
+        return window.SelectItem(macro_ctl::kRecordList, 0);
+      });
+      AddShot("tab-4-macros-events", [&window] { return &window; });
+      AddModalShot(
+          "record-edit",
+          [&window] { window.SendMessage(kMsgMacroMenuFirst + 1, macro_cmd::kInsertKey); },
+          [this](const std::string& path) {
+            DUI::MWindow* dialog = FindWindowTitled(RecordEditDlg::kTitle);
+            if (dialog == nullptr || !SaveWindow(*dialog, path)) ++failures_;
+            if (dialog) dialog->EndModal(DUI::kIdCancel);
+          });
+    }
     if (tab.index != 1) continue;
     // The Buttons page's two panels, on the second button (the first keeps its function).
     Add("the key combination panel", [&window] {
