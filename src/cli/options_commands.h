@@ -1,0 +1,22 @@
+#pragma once
+// quorvexctl options: the application's own options, as the settings page keeps them: start
+// with the desktop session, start minimised, what closing the window does, the interface
+// language. No mouse is needed.
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/folders.h"
+
+namespace qv::cli {
+
+bool IsOptionsCommand(const std::string& command);
+std::string OptionsCommandHelp();
+// Checks the arguments without touching anything: 2 (usage error, message on `err`) or 0.
+int CheckOptionsUsage(const std::vector<std::string>& args, std::ostream& err);
+// `environment` gives the settings and autostart folders; `program_folder` holds config.xml.
+int RunOptionsCommand(const std::vector<std::string>& args, const Environment& environment,
+                      const std::string& program_folder, std::ostream& out, std::ostream& err);
+
+}  // namespace qv::cli
