@@ -263,6 +263,7 @@ commands:
   button list | set BUTTON FUNCTION | reset BUTTON|all
   macro list | show NAME | export NAME FILE | import FILE | delete NAME
   options show | autostart on|off | minimized on|off | close tray|exit | language ID|NAME
+  autostart on|off, language show | set ID|NAME   short forms of options
   sync                 read every setting back from the mouse into the store
   settings             every stored configuration value of the current profile
   help [COMMAND]       this help, or the help of one command
@@ -408,6 +409,7 @@ int RunCommand(const GlobalOptions& options, const std::string& program_folder, 
 
   if (IsOptionsCommand(command)) {
     // The window's own options need no mouse; a run on the virtual mouse keeps them apart.
+    args = OptionsArguments(command, args);
     if (const int usage = CheckOptionsUsage(args, err)) return usage;
     Environment environment = Environment::FromProcess();
     std::unique_ptr<SimulationFolders> sim_folders;

@@ -51,7 +51,26 @@ std::string WindowExecutable() {
 }  // namespace
 
 bool IsOptionsCommand(const std::string& command) {
-  return command == "options";
+  return command == "options" || command == "autostart" || command == "language";
+}
+
+std::vector<std::string> OptionsArguments(const std::string& command,
+                                          const std::vector<std::string>& args) {
+  if (command == "autostart") {
+    std::vector<std::string> out = {"autostart"};
+    out.insert(out.end(), args.begin(), args.end());
+    return out;
+  }
+  if (command == "language") {
+    if (args.size() == 1 && args[0] == "show") return {"language-show"};
+    if (!args.empty() && args[0] == "set") {
+      std::vector<std::string> out = {"language"};
+      out.insert(out.end(), args.begin() + 1, args.end());
+      return out;
+    }
+    return {"language-usage"};
+  }
+  return args;
 }
 
 std::string OptionsCommandHelp() {
@@ -69,6 +88,7 @@ std::string OptionsCommandHelp() {
          "              a tray on the desktop, closing exits whatever is chosen)\n"
          "  language    the interface language, by id (1033) or name (English, Deutsch,\n"
          "              German, de); only the languages config.xml offers\n"
+         "Short forms: quorvexctl autostart on|off, quorvexctl language show|set ID|NAME.\n"
          "A running window reads the language at its next start.\n"
          "Exit status 1 when a value cannot be stored or the autostart entry is not this\n"
          "program's, 2 for a usage error.\n";
@@ -82,9 +102,13 @@ int CheckOptionsUsage(const std::vector<std::string>& args, std::ostream& err) {
     return kUsage;
   }
   const std::string& what = args[0];
-  const std::size_t want = what == "show" ? 1 : 2;
-  if (what != "show" && what != "autostart" && what != "minimized" && what != "close" &&
-      what != "language") {
+  if (what == "language-usage") {
+    Error(err, "language: say show, or set ID|NAME (see quorvexctl language --help)");
+    return kUsage;
+  }
+  const std::size_t want = (what == "show" || what == "language-show") ? 1 : 2;
+  if (what != "show" && what != "language-show" && what != "autostart" && what != "minimized" &&
+      what != "close" && what != "language") {
     Error(err,
           "options: unknown option '" + what + "' (show, autostart, minimized, close or language)");
     return kUsage;
@@ -120,6 +144,12 @@ int RunOptionsCommand(const std::vector<std::string>& args, const Environment& e
   const std::string path = options::AutostartPath(environment, context.application_name());
   const std::string& what = args[0];
 
+  if (what == "language-show") {
+    const std::int32_t current = context.current_language();
+    out << "language: " << current << ' ' << NameOf(current) << '\n';
+    out << "languages offered: " << OfferedList() << '\n';
+    return kOk;
+  }
   if (what == "show") {
     const options::AutostartState state = options::InspectAutostart(path);
     out << "autostart: "

@@ -11,8 +11,12 @@
 
 namespace qv::cli {
 
+// "options", and the short forms "autostart on|off" and "language show|set ID|NAME".
 bool IsOptionsCommand(const std::string& command);
 std::string OptionsCommandHelp();
+// The arguments of "options" a short form stands for (unchanged for "options").
+std::vector<std::string> OptionsArguments(const std::string& command,
+                                          const std::vector<std::string>& args);
 // Checks the arguments without touching anything: 2 (usage error, message on `err`) or 0.
 int CheckOptionsUsage(const std::vector<std::string>& args, std::ostream& err);
 // `environment` gives the settings and autostart folders; `program_folder` holds config.xml.

@@ -125,6 +125,13 @@ TEST(CliAppOptionsHelp, HelpAndUsageThroughTheCommandLine) {
   EXPECT_NE(help.out.find("options autostart on|off"), std::string::npos);
   EXPECT_NE(run({"--help"}).out.find("options show"), std::string::npos);
   EXPECT_EQ(run({"options", "close", "sometimes"}).status, 2);
+  EXPECT_EQ(run({"language", "sometimes"}).status, 2);
+  EXPECT_EQ(run({"autostart", "maybe"}).status, 2);
+  EXPECT_NE(run({"language", "--help"}).out.find("language show|set"), std::string::npos);
+  const Result language = run({"--simulate", "language", "show"});
+  EXPECT_EQ(language.status, 0) << language.err;
+  EXPECT_EQ(language.out.rfind("language: ", 0), 0u) << language.out;
+  EXPECT_EQ(run({"--simulate", "language", "set", "de"}).status, 0);
   // On the virtual mouse the options go to the run's own folders.
   const Result sim = run({"--simulate", "options", "show"});
   EXPECT_EQ(sim.status, 0) << sim.err;
