@@ -6,9 +6,9 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "ui/manager.h"
 #include "platform/ctx_test_util.h"
 #include "platform/settings_store.h"
-#include "ui/manager.h"
 
 namespace qv {
 namespace {
@@ -110,8 +110,7 @@ TEST_F(StartupTest, SecondStartActivatesOrQuitsTheRunningOne) {
 
   std::unique_lock lock(mutex);
   cv.wait_for(lock, std::chrono::seconds(5), [&] { return received.size() >= 2; });
-  EXPECT_EQ(received,
-            (std::vector<InstanceRequest>{InstanceRequest::kActivate, InstanceRequest::kQuit}));
+  EXPECT_EQ(received, (std::vector<InstanceRequest>{InstanceRequest::kActivate, InstanceRequest::kQuit}));
 }
 
 TEST_F(StartupTest, QuitWithNothingRunningStartsNothing) {
