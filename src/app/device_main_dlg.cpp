@@ -117,7 +117,9 @@ constexpr RouteEntry kRoutes[] = {
     ToPage(279, P::kSettings),
     ToPage(281, 282, P::kSettings),
     ToPage(286, 287, P::kSettings),
-    ToPage(289, 291, P::kSettings),
+    Self(ctl::kWebsiteLink),
+    Self(ctl::kFeedbackLink),
+    Self(ctl::kQaLink),
 };
 
 const RouteEntry* FindRoute(int id) {
@@ -475,7 +477,14 @@ int DeviceMainDlg::Route(int id, int code, int value) {
   }
   switch (id) {
     case ctl::kTitleLink:
+    case ctl::kWebsiteLink:
       OpenUrl(GetCatalogue().software.website_url);
+      break;
+    case ctl::kFeedbackLink:
+      OpenUrl(GetCatalogue().software.feedback_url);
+      break;
+    case ctl::kQaLink:
+      OpenUrl(GetCatalogue().software.qa_url);
       break;
     case ctl::kClose:
       CloseOnButton();

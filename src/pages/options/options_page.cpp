@@ -247,15 +247,6 @@ int OptionsPage::OnControl(int id, int code, int) {
     case c::kCloseExits:
       OnCloseMode();
       break;
-    case c::kWebsite:
-      if (host_) OpenLink(host_->Session().GetCatalogue().software.website_url);
-      break;
-    case c::kFeedback:
-      if (host_) OpenLink(host_->Session().GetCatalogue().software.feedback_url);
-      break;
-    case c::kQa:
-      if (host_) OpenLink(host_->Session().GetCatalogue().software.qa_url);
-      break;
     case c::kCheckUpdate:
       if (host_) host_->Session().QueueTask(task::kSoftwareCheck);
       break;
@@ -327,15 +318,6 @@ void OptionsPage::OnCloseMode() {
   options::StoreCloseMode(AppContext::Get(), hide->GetCheck() != 0 ? options::CloseMode::kHideToTray
                                                                    : options::CloseMode::kExit);
   Refresh();
-}
-
-void OptionsPage::OpenLink(const std::string& url) {
-  // Only web addresses: a catalogue that names a file or another scheme opens nothing.
-  if (!options::IsWebAddress(url)) return;
-  if (options_.open_url)
-    options_.open_url(url);
-  else
-    options::OpenWebAddress(url);
 }
 
 void OptionsPage::FactoryReset() {

@@ -1,7 +1,8 @@
 #pragma once
 // The settings page (shown by the title bar's settings button): interface language, start with
 // the desktop session and start minimised, what closing the window does, the maker's links,
-// the program's version with the update check, and the factory reset. The factory reset also
+// the program's version with the update check, and the factory reset. The link buttons are the
+// frame's (it opens only web addresses). The factory reset also
 // answers the reset button of tab 7 and control 46; the About window opens from here too.
 //
 // A language change re-applies every text of the window at once: the page asks the window for
@@ -56,8 +57,6 @@ inline constexpr int kAutostartFailed = 622;  // the autostart entry could not b
 struct OptionsPageOptions {
   // Whether the desktop shows tray icons; null: it does.
   std::function<bool()> tray_available;
-  // Opens a web address that passed the http/https check. Null: xdg-open.
-  std::function<bool(const std::string&)> open_url;
   // The program path the autostart entry starts; empty: the running executable.
   std::string executable;
   // Where the autostart entry goes ($XDG_CONFIG_HOME).
@@ -93,7 +92,6 @@ class OptionsPage final : public Page {
   void OnAutostart();
   void OnStartMinimized();
   void OnCloseMode();
-  void OpenLink(const std::string& url);
   bool TrayAvailable() const;
   void ShowAutostartProblem(const std::string& problem);
   std::string AutostartPath() const;

@@ -39,10 +39,6 @@ class OptionsPageTest : public MainWindowTest {
     o.environment = env_;
     o.executable = "/opt/Quorvex Suite/quorvex";
     o.tray_available = [this] { return tray_; };
-    o.open_url = [this](const std::string& url) {
-      urls_.push_back(url);
-      return true;
-    };
     return o;
   }
 
