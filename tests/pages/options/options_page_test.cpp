@@ -73,6 +73,10 @@ class OptionsPageTest : public MainWindowTest {
   Environment env_;
   bool tray_ = true;
   std::unique_ptr<OptionsPage> page_;
+  // The device pages outlive the window, which the fixture closes first.
+  KeyPage keys_;
+  PerformancePage performance_;
+  LightPage light_;
 };
 
 TEST_F(OptionsPageTest, LanguageBoxOffersOnlyTheListedLanguagesInItsOwnOrder) {
@@ -203,10 +207,7 @@ TEST_F(OptionsPageTest, LinksOpenOnlyWebAddresses) {
 }
 
 TEST_F(OptionsPageTest, ALanguageChangeRewritesEveryPageAtOnceAndIsStored) {
-  KeyPage keys;
-  PerformancePage performance;
-  LightPage light;
-  StartWith(true, {&keys, &performance, &light});
+  StartWith(true, {&keys_, &performance_, &light_});
   // Every visible text of the window in one language, by control.
   auto texts = [this] {
     std::vector<std::pair<int, std::string>> out;
