@@ -202,8 +202,18 @@ TEST_F(OptionsPageTest, FactoryResetAskedThenQueuedOnlyWhenTheUserAgrees) {
 TEST_F(OptionsPageTest, LinksOpenOnlyWebAddresses) {
   StartWith(false);
   for (int id : {oc::kWebsite, oc::kFeedback, oc::kQa}) ASSERT_TRUE(window_->Click(id));
+  EXPECT_EQ(urls_.size(), 3u);
   for (const std::string& url : urls_) EXPECT_TRUE(options::IsWebAddress(url)) << url;
-  EXPECT_FALSE(urls_.empty());
+
+  // A catalogue that names a file, a script or a program opens nothing at all.
+  Catalogue catalogue = window_->GetCatalogue();
+  catalogue.software.website_url = "file:///etc/passwd";
+  catalogue.software.feedback_url = "javascript:alert(1)";
+  catalogue.software.qa_url = "/usr/bin/xterm";
+  window_->Session().SetCatalogue(catalogue);
+  urls_.clear();
+  for (int id : {oc::kWebsite, oc::kFeedback, oc::kQa, 37}) window_->OnMessage(id, 2, 0);
+  EXPECT_TRUE(urls_.empty());
 }
 
 TEST_F(OptionsPageTest, ALanguageChangeRewritesEveryPageAtOnceAndIsStored) {
