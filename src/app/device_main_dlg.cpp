@@ -1,18 +1,15 @@
 #include "app/device_main_dlg.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdlib>
 
 #include "app/ui_message_box.h"
+#include "i18n/composite_text.h"
 #include "i18n/language_text.h"
+#include "options/app_options.h"
 #include "platform/app_context.h"
 #include "pages/profiles/profile_list.h"
 #include "profiles/profile_manager.h"
-
-extern char** environ;
 
 namespace qv {
 namespace {
@@ -156,21 +153,6 @@ constexpr TextBinding kTextBindings[] = {
     // The button says what it does; text 558 names the row beside it.
     {ctl::kFactoryResetButton, 570, false},
 };
-
-bool SpawnXdgOpen(const std::string& url) {
-  // No shell: the address is one argument, whatever it holds.
-  std::string program = "xdg-open";
-  std::vector<char*> argv = {program.data(), const_cast<char*>(url.c_str()), nullptr};
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-    return false;
-  // xdg-open hands over to the browser and ends soon; reap it so no zombie is left.
-  std::thread([pid] {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-  }).detach();
-  return true;
-}
 
 }  // namespace
 
@@ -459,7 +441,18 @@ void DeviceMainDlg::ApplyTexts() {
     for (const TabItemInfo& item : kTabItems) tabs->SetItemText(index++, Text(item.text));
   }
   if (auto* list = GetControlAs<DUI::CDeviceList>(ctl::kDeviceList)) list->SetVersionDesc(Text(15));
+  if (auto* version = GetControlAs<DUI::MText>(ctl::kVersionText))
+    version->SetTitle(SoftwareVersionLine(GetCatalogue().software.version));
   SetConnectionTitle(title_text_id_.load());
+}
+
+void DeviceMainDlg::ApplyLanguageTexts() {
+  DUI::Manager::SetFontName(DUI::Manager::kDefaultFont);
+  ApplyTexts();
+  for (Page* page : options_.pages) page->ApplyTexts();
+  // The tray menu looks its texts up when it opens; the open dialogs follow here.
+  save_wait_.ApplyTexts();
+  if (options_.on_language_changed) options_.on_language_changed();
 }
 
 // ---- control notifications --------------------------------------------------------------
@@ -583,11 +576,12 @@ void DeviceMainDlg::ShowDeviceList(bool show) {
 }
 
 void DeviceMainDlg::OpenUrl(const std::string& url) {
-  if (url.empty()) return;  // an address config.xml did not give
+  // Only web addresses: an empty one, a file or another scheme from config.xml opens nothing.
+  if (!options::IsWebAddress(url)) return;
   if (options_.open_url)
     options_.open_url(url);
   else
-    SpawnXdgOpen(url);
+    options::OpenWebAddress(url);
 }
 
 void DeviceMainDlg::ShowSaveWait() {
@@ -608,9 +602,10 @@ void DeviceMainDlg::OnTimer(int) {}
 
 void DeviceMainDlg::CloseOnButton() {
   const AppContext& context = AppContext::Get();
-  std::int32_t mode = context.ReadSetting("exit_mode");
-  if (mode == 0) mode = context.ReadSetting("exit_mode");
-  if (mode == 1) {
+  options::CloseMode mode = options::StoredCloseMode(context);
+  if (mode == options::CloseMode::kExit) mode = options::StoredCloseMode(context);
+  // Hidden with no tray to bring it back, the window would be out of reach: exit instead.
+  if (options::EffectiveCloseMode(mode, TrayAvailable()) == options::CloseMode::kHideToTray) {
     ShowWindow(DUI::kSwHide);  // the tray icon stays and brings the window back
     return;
   }
@@ -629,6 +624,10 @@ void DeviceMainDlg::EndProcess() {
   EndModal(DUI::kIdCancel);
 }
 
+bool DeviceMainDlg::TrayAvailable() const {
+  return !options_.tray_available || options_.tray_available();
+}
+
 void DeviceMainDlg::BringToFront() {
   DUI::MWindow::BringToFront();
 }
@@ -636,6 +635,7 @@ void DeviceMainDlg::BringToFront() {
 void DeviceMainDlg::ShowTrayMenu() {
   DUI::MenuWnd menu;
   if (!menu.Create(this, tray_.ClickPoint(), DUI::kWmCommand, 160)) return;
+  menu.AddMenu(Text(kTextAbout), kCmdAbout);
   menu.AddMenu(Text(12), kCmdExit);
   menu.TrackMenu();  // the choice arrives as WM_COMMAND through the queue
 }
@@ -673,8 +673,7 @@ std::int64_t DeviceMainDlg::OnWindowMessage(unsigned msg, std::int64_t wparam,
     case kMsgDownloadProgress:
       return AskPages(msg, wparam, lparam);
     case kMsgLanguageChanged:
-      ApplyTexts();
-      for (Page* page : options_.pages) page->ApplyTexts();
+      ApplyLanguageTexts();
       return 0;
     case kMsgActivateInstance:
       BringToFront();

@@ -81,6 +81,9 @@ inline constexpr int kOpenFailureText = 1014;
 inline constexpr int kPageBase = 1100;
 }  // namespace ctl
 
+// The tray menu's About command.
+inline constexpr int kTextAbout = 621;
+
 // Tab items: id, icon, text.
 struct TabItemInfo {
   int id;
@@ -110,6 +113,10 @@ struct MainWindowOptions {
   std::function<void(const TrayIcon&)> on_tray_changed;
   // Called on the worker after each task's job (tests and benchmarks).
   std::function<void(DeviceTask)> on_task_done;
+  // Whether the desktop shows tray icons. Null: it does. Without one, closing never hides.
+  std::function<bool()> tray_available;
+  // After the window's language pass (the renderer's own texts follow).
+  std::function<void()> on_language_changed;
 };
 
 // The home page's line for interfaces of a supported mouse that could not be opened (empty
@@ -176,6 +183,8 @@ class DeviceMainDlg : public DUI::MDialog, private PageHost {
   void ShowSaveWait() override;
   SaveWaitDlg& SaveWait() { return save_wait_; }
   void ApplyTexts();
+  // Every text of the window in the current language: the frame, every page, the open dialogs.
+  void ApplyLanguageTexts();
   Page* FindPage(PageId id) const;
 
   // Ends the program as the tray menu and the close button do.
@@ -241,6 +250,7 @@ class DeviceMainDlg : public DUI::MDialog, private PageHost {
   void BringToFront();
   void ShowTrayMenu();
   void CloseOnButton();
+  bool TrayAvailable() const;
   void OpenUrl(const std::string& url);
   void ShowScan(const DeviceScan& scan);
   void ShowOpenFailures(const std::vector<OpenFailure>& failures);

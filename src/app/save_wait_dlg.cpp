@@ -27,6 +27,11 @@ void SaveWaitDlg::InitUI() {
     bar->SetMaxValue(100);
 }
 
+void SaveWaitDlg::ApplyTexts() {
+  if (!IsCreated()) return;
+  if (auto* text = GetControlAs<DUI::MText>(kText)) text->SetTitle(LookupText(630));
+}
+
 void SaveWaitDlg::ShowSaveWait() {
   if (!IsCreated()) return;
   if (auto* bar = GetControlAs<DUI::MProgress>(kProgress)) {

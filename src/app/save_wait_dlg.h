@@ -18,6 +18,8 @@ class SaveWaitDlg : public DUI::MDialog {
   // Restarts the running bar and the two-second timer and shows the popup.
   void ShowSaveWait();
   void CloseDialog();
+  // Its text in the current language (when it was made before a language change).
+  void ApplyTexts();
 
   void InitUI() override;
   void OnTimer(int id) override;

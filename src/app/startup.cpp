@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "options/app_options.h"
 #include "ui/manager.h"
 
 namespace qv {
@@ -38,7 +39,10 @@ StartupResult RunStartup(const StartupOptions& options, AppContext& context) {
   }
 
   ChooseLanguageAndFolders(options, config, context);
-  result.hidden = CommandLineRequestsHidden(options.arguments);
+  // "-hide", or the autostart entry's switch while the start-minimised option is on.
+  result.hidden =
+      options::StartsHidden(options.arguments, options::StoredStartMinimized(context));
+  result.hidden_by_autorun = result.hidden && !CommandLineRequestsHidden(options.arguments);
   result.exit_code = 1;
   return result;
 }

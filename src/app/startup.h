@@ -26,7 +26,8 @@ enum class StartupOutcome {
 struct StartupResult {
   StartupOutcome outcome = StartupOutcome::kRun;
   int exit_code = 0;     // 0 for the outcomes that end at once; 1 to return after a run
-  bool hidden = false;   // "-hide" somewhere on the command line
+  bool hidden = false;   // "-hide" somewhere, or "-autorun" with the start-minimised option
+  bool hidden_by_autorun = false;  // only the autostart made it hidden
   // Held for the whole run: the lock that keeps later starts out and the listener that takes
   // their requests. Null when no runtime folder could be used (the run is then unguarded).
   std::unique_ptr<SingleInstance> instance;

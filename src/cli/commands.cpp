@@ -11,6 +11,7 @@
 #include "cli/button_commands.h"
 #include "cli/light_commands.h"
 #include "cli/macro_commands.h"
+#include "cli/options_commands.h"
 #include "cli/session.h"
 #include "cli/settings_commands.h"
 #include "core/dpi_scale.h"
@@ -261,6 +262,8 @@ commands:
   light show | mode NAME|N | brightness 0..4 | speed 0..15 | colour [SLOT] #RRGGBB | reset
   button list | set BUTTON FUNCTION | reset BUTTON|all
   macro list | show NAME | export NAME FILE | import FILE | delete NAME
+  options show | autostart on|off | minimized on|off | close tray|exit | language ID|NAME
+  autostart on|off, language show | set ID|NAME   short forms of options
   sync                 read every setting back from the mouse into the store
   settings             every stored configuration value of the current profile
   help [COMMAND]       this help, or the help of one command
@@ -337,6 +340,7 @@ std::string CommandHelp(const std::string& command) {
   if (IsLightCommand(command)) return LightCommandHelp();
   if (IsButtonCommand(command)) return ButtonCommandHelp();
   if (IsMacroCommand(command)) return MacroCommandHelp();
+  if (IsOptionsCommand(command)) return OptionsCommandHelp();
   return SettingsCommandHelp(command);
 }
 
@@ -401,6 +405,24 @@ int RunCommand(const GlobalOptions& options, const std::string& program_folder, 
             command + ": unknown option '" + args[i] + "' (see quorvexctl " + command + " --help)");
       return kExitUsage;
     }
+  }
+
+  if (IsOptionsCommand(command)) {
+    // The window's own options need no mouse; a run on the virtual mouse keeps them apart.
+    args = OptionsArguments(command, args);
+    if (const int usage = CheckOptionsUsage(args, err)) return usage;
+    Environment environment = Environment::FromProcess();
+    std::unique_ptr<SimulationFolders> sim_folders;
+    if (options.simulate) {
+      std::string error;
+      sim_folders = SimulationFolders::Make(options.sim_state, error);
+      if (!sim_folders) {
+        Error(err, error);
+        return kExitNoDevice;
+      }
+      sim_folders->ApplyTo(environment);
+    }
+    return RunOptionsCommand(args, environment, program_folder, out, err);
   }
 
   const bool settings = IsSettingsCommand(command);

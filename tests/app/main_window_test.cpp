@@ -224,7 +224,7 @@ TEST_F(MainFrameTest, CloseButtonFollowsExitMode) {
   }
 }
 
-TEST_F(MainFrameTest, TrayMenuHasOneItemThatEndsTheProgram) {
+TEST_F(MainFrameTest, TrayMenuOffersAboutAndAnItemThatEndsTheProgram) {
   std::vector<bool> tray_states;
   MainWindowOptions options = Options();
   options.on_tray_changed = [&](const TrayIcon& tray) { tray_states.push_back(tray.IsAdded()); };
@@ -236,9 +236,11 @@ TEST_F(MainFrameTest, TrayMenuHasOneItemThatEndsTheProgram) {
   Pump();
   EXPECT_EQ(ended_.load(), 0);
   ASSERT_EQ(host_.menus().size(), 1u);
-  ASSERT_EQ(host_.menus()[0].items.size(), 1u);
-  EXPECT_EQ(host_.menus()[0].items[0].command, kCmdExit);
-  EXPECT_EQ(host_.menus()[0].items[0].text, LookupText(12));
+  ASSERT_EQ(host_.menus()[0].items.size(), 2u);
+  EXPECT_EQ(host_.menus()[0].items[0].command, kCmdAbout);
+  EXPECT_EQ(host_.menus()[0].items[0].text, LookupText(kTextAbout));
+  EXPECT_EQ(host_.menus()[0].items[1].command, kCmdExit);
+  EXPECT_EQ(host_.menus()[0].items[1].text, LookupText(12));
   EXPECT_EQ(host_.menus()[0].at, (DUI::Point{900, 700}));
 
   host_.AnswerMenu(kCmdExit);

@@ -62,6 +62,28 @@ TEST_F(StartupTest, HideAnywhereStartsHidden) {
   EXPECT_FALSE(RunStartup(Options({"-autorun"}), other).hidden);
 }
 
+TEST_F(StartupTest, AutorunStartsHiddenWhenTheStartMinimisedOptionIsOn) {
+  SettingsStore settings(home_ / "config/qvctxtest/");
+  ASSERT_TRUE(settings.WriteInt("autorun_minimize", 1));
+  {
+    AppContext context;
+    const StartupResult autorun = RunStartup(Options({"-autorun"}), context);
+    EXPECT_TRUE(autorun.hidden);
+    EXPECT_TRUE(autorun.hidden_by_autorun);
+  }
+  {
+    // A start by hand shows the window whatever the option says.
+    AppContext context;
+    EXPECT_FALSE(RunStartup(Options(), context).hidden);
+  }
+  {
+    AppContext context;
+    const StartupResult hide = RunStartup(Options({"-autorun", "-hide"}), context);
+    EXPECT_TRUE(hide.hidden);
+    EXPECT_FALSE(hide.hidden_by_autorun);
+  }
+}
+
 TEST_F(StartupTest, SecondStartActivatesOrQuitsTheRunningOne) {
   AppContext context;
   StartupResult first = RunStartup(Options(), context);

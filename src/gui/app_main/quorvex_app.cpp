@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QSocketNotifier>
 #include <algorithm>
 #include <csignal>
@@ -189,6 +190,16 @@ bool QuorvexApp::Create(std::string& error) {
   macro_page_ = std::make_unique<MacroPage>();
   options.pages.push_back(macro_page_.get());
   options.pages.push_back(&light_page_);
+  // QT_QPA_PLATFORM=offscreen and desktops without a notification area have no tray.
+  auto tray_available = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+  OptionsPageOptions settings;
+  settings.tray_available = tray_available;
+  options_page_ = std::make_unique<OptionsPage>(std::move(settings));
+  options.pages.push_back(options_page_.get());
+  options.tray_available = tray_available;
+  options.on_language_changed = [this] { host_.SetButtonTexts(LookupText(20), LookupText(23)); };
+  // Started by the session to sit in the tray, with no tray to sit in: show the window.
+  if (startup_.hidden_by_autorun && !tray_available()) startup_.hidden = false;
   window_ = std::make_unique<DeviceMainDlg>(std::move(options));
   tray_.SetHandler([this](int click) {
     const QPoint at = QCursor::pos();

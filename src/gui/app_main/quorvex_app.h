@@ -22,6 +22,7 @@
 #include "pages/keys/key_page.h"
 #include "pages/macros/macro_page.h"
 #include "pages/performance/performance_page.h"
+#include "pages/options/options_page.h"
 
 namespace qv::gui {
 
@@ -53,6 +54,7 @@ class QuorvexApp {
   // Null on real hardware.
   VirtualDeviceWindow* DeviceWindow() { return device_window_.get(); }
   PerformancePage* Performance() { return performance_page_.get(); }
+  OptionsPage* Options() { return options_page_.get(); }
   sim::VirtualMouse* Mouse() { return devices_.mouse.get(); }
 
   // The home page shows the selected mouse connected (cable or receiver) and the worker has
@@ -76,6 +78,7 @@ class QuorvexApp {
   std::unique_ptr<KeyPage> key_page_;
   std::unique_ptr<PerformancePage> performance_page_;
   std::unique_ptr<MacroPage> macro_page_;
+  std::unique_ptr<OptionsPage> options_page_;
   std::unique_ptr<DeviceMainDlg> window_;
   std::unique_ptr<VirtualDeviceWindow> device_window_;
   bool shut_down_ = false;

@@ -15,6 +15,7 @@
 #include "pages/keys/key_page.h"
 #include "pages/macros/macro_page.h"
 #include "pages/macros/record_edit_dlg.h"
+#include "pages/options/options_page.h"
 #include "pages/profiles/profile_dlg.h"
 #include "sim/virtual_mouse.h"
 
@@ -122,6 +123,14 @@ ScreenshotTour::ScreenshotTour(QuorvexApp& app, std::string folder)
         if (palette) palette->EndModal(DUI::kIdCancel);
       });
 
+  AddModalShot(
+      "about", [&window] { window.SendMessage(DUI::kWmCommand, kCmdAbout, 0); },
+      [this](const std::string& path) {
+        DUI::MWindow* about = FindWindowTitled("About Window");
+        if (about == nullptr || !SaveWindow(*about, path)) ++failures_;
+        if (about) about->EndModal(DUI::kIdCancel);
+      });
+
   // The popup the DPI button brings, as a stage change on the page shows it.
   Add("DPI popup", [this] {
     PerformancePage* page = app_.Performance();
@@ -189,6 +198,21 @@ ScreenshotTour::ScreenshotTour(QuorvexApp& app, std::string folder)
     return true;
   });
   AddShot("settings-page", [&window] { return &window; });
+
+  // The language pass: the next language of the settings page's list, chosen there, rewrites
+  // the page and the device pages at once.
+  Add("another language", [&window] {
+    auto* box = window.GetControlAs<DUI::MComboBox>(options_ctl::kLanguage);
+    if (box == nullptr || box->GetItemCount() < 2) return true;
+    return window.SelectItem(options_ctl::kLanguage, (box->GetCurSel() + 1) % box->GetItemCount());
+  });
+  AddShot("settings-page-switched", [&window] { return &window; });
+  Add("lighting page after the switch", [&window] {
+    window.OnMessage(ctl::kSettings, DUI::kNotifyActivate, 0);
+    window.SelectTab(4);
+    return true;
+  });
+  AddShot("tab-5-light-switched", [&window] { return &window; });
 
   QTimer::singleShot(0, this, &ScreenshotTour::Tick);
 }
