@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "cli/macro_commands.h"
 #include "cli/session.h"
 #include "cli/settings_commands.h"
+#include "cli/update_commands.h"
 #include "core/dpi_scale.h"
 #include "device/device_filter.h"
 #include "platform/sim_folders.h"
@@ -261,6 +263,8 @@ commands:
   light show | mode NAME|N | brightness 0..4 | speed 0..15 | colour [SLOT] #RRGGBB | reset
   button list | set BUTTON FUNCTION | reset BUTTON|all
   macro list | show NAME | export NAME FILE | import FILE | delete NAME
+  update check [--server URL]   current and offered software and firmware versions
+  firmware flash FILE [--yes]   write a firmware image into the mouse on its cable
   sync                 read every setting back from the mouse into the store
   settings             every stored configuration value of the current profile
   help [COMMAND]       this help, or the help of one command
@@ -337,6 +341,7 @@ std::string CommandHelp(const std::string& command) {
   if (IsLightCommand(command)) return LightCommandHelp();
   if (IsButtonCommand(command)) return ButtonCommandHelp();
   if (IsMacroCommand(command)) return MacroCommandHelp();
+  if (IsUpdateCommand(command)) return UpdateCommandHelp(command);
   return SettingsCommandHelp(command);
 }
 
@@ -346,7 +351,7 @@ namespace {
 bool IsCommandOption(const std::string& command, const std::string& arg) {
   if (command == "list" || command == "info") return arg == "--porcelain";
   if (command == "watch") return arg == "--seconds" || arg.rfind("--seconds=", 0) == 0;
-  return false;
+  return IsUpdateOption(command, arg);
 }
 
 int Version(const std::string& program_folder, std::ostream& out, std::ostream& err) {
@@ -407,6 +412,7 @@ int RunCommand(const GlobalOptions& options, const std::string& program_folder, 
   const bool light = IsLightCommand(command);
   const bool buttons = IsButtonCommand(command);
   const bool macro = IsMacroCommand(command);
+  const bool update = IsUpdateCommand(command);
   bool porcelain = false;
   std::optional<double> seconds;
   if (light) {
@@ -415,6 +421,8 @@ int RunCommand(const GlobalOptions& options, const std::string& program_folder, 
     if (const int usage = CheckButtonUsage(args, err)) return usage;
   } else if (macro) {
     if (const int usage = CheckMacroUsage(args, err)) return usage;
+  } else if (update) {
+    if (const int usage = CheckUpdateUsage(command, args, err)) return usage;
   } else if (settings) {
     if (const int usage = CheckSettingsUsage(command, args, err)) return usage;
   } else if (command == "watch") {
@@ -454,6 +462,8 @@ int RunCommand(const GlobalOptions& options, const std::string& program_folder, 
     status = RunButtonCommand(session, args, out, err);
   else if (macro)
     status = RunMacroCommand(session, args, out, err);
+  else if (update)
+    status = RunUpdateCommand(session, command, args, std::cin, out, err);
   else if (settings)
     status = RunSettingsCommand(session, command, args, out, err);
   else if (command == "list")
