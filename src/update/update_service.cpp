@@ -33,6 +33,8 @@ VersionCheck Check(const std::string& url, std::size_t max_length, const HttpOpt
   o.max_bytes = 1024;  // a version is a few bytes; an error page is not read to its end
   const HttpResult r = FetchUrlText(url, o);
   check.outcome = r.outcome;
+  check.response = r;
+  check.response.body.clear();
   std::optional<std::string> latest;
   if (r.outcome == HttpOutcome::kNotModified && !known.empty()) {
     latest = known;

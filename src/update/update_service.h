@@ -33,6 +33,7 @@ struct VersionCheck {
   std::string latest;       // the offered version, when answered
   bool newer = false;       // latest is newer than the current one
   std::string error;        // one line, when not answered
+  HttpResult response;      // the server's answer (status, validators, Retry-After), no body
 };
 
 // `current` is the installed version ("1.0.3"); `known` the version the last 200 carried,
