@@ -21,6 +21,9 @@
 #include "pages/lighting/light_page.h"
 #include "pages/performance/performance_page.h"
 #include "pages/keys/key_page.h"
+#include "pages/update/update_page.h"
+#include "platform/settings_store.h"
+#include "update/network_runner.h"
 
 namespace qv::gui {
 
@@ -74,6 +77,10 @@ class QuorvexApp {
   LightPage light_page_;
   std::unique_ptr<PerformancePage> performance_page_;
   std::unique_ptr<KeyPage> key_page_;
+  // Network and file work of the updates, never on the device worker.
+  std::unique_ptr<update::NetworkRunner> update_runner_;
+  std::unique_ptr<SettingsStore> update_settings_;
+  std::unique_ptr<UpdatePage> update_page_;
   std::unique_ptr<DeviceMainDlg> window_;
   std::unique_ptr<VirtualDeviceWindow> device_window_;
   bool shut_down_ = false;
