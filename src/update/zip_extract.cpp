@@ -95,9 +95,11 @@ ExtractResult ExtractZip(const std::string& archive, const std::string& destinat
     const bool unix_made = ((info.version >> 8) & 0xFF) == 3;
     const std::uint32_t unix_mode = static_cast<std::uint32_t>(info.external_fa >> 16);
     const bool is_dir = name.back() == '/';
-    if (unix_made && unix_mode != 0) {
+    if (unix_made) {
+      // Some tools leave the type bits out (permissions only); those are plain entries.
       const std::uint32_t type = unix_mode & kUnixFileTypeMask;
-      if (type != (is_dir ? kUnixDirectory : kUnixRegular)) return fail("refused special entry: " + name);
+      if (type != 0 && type != (is_dir ? kUnixDirectory : kUnixRegular))
+        return fail("refused special entry: " + name);
     }
     if (info.uncompressed_size > limits.max_entry_bytes)
       return fail("entry too large: " + name);

@@ -71,6 +71,24 @@ TEST_F(Extract, SymlinkEntryIsRefusedAndNothingGoesThroughIt) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(root_ / "out" / "link")));
 }
 
+TEST_F(Extract, EntryTypeDecidesNotThePermissions) {
+  struct Case {
+    std::uint32_t mode;
+    bool ok;
+  };
+  // Permissions without type bits (as some zip tools write them) are a plain file; a
+  // device, a FIFO or a socket is not.
+  for (const Case c : {Case{0600, true}, Case{0100600, true}, Case{0020644, false}, Case{0010644, false},
+                       Case{0140644, false}}) {
+    fs::remove_all(root_ / "out");
+    fs::create_directories(root_ / "out");
+    ZipEntry e{"file", "data"};
+    e.unix_mode = c.mode;
+    ASSERT_TRUE(MakeZip(Zip(), {e}));
+    EXPECT_EQ(ExtractZip(Zip(), Out()).ok, c.ok) << std::oct << c.mode;
+  }
+}
+
 TEST_F(Extract, ExistingLinkInTheFolderIsNeverFollowed) {
   fs::create_directories(root_ / "elsewhere");
   fs::create_directory_symlink(root_ / "elsewhere", root_ / "out" / "sub");

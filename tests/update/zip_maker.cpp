@@ -13,7 +13,9 @@ bool MakeZip(const std::string& path, const std::vector<ZipEntry>& entries) {
   bool ok = true;
   for (const ZipEntry& e : entries) {
     zip_fileinfo info{};
-    if (e.symlink) {
+    if (e.unix_mode != 0) {
+      info.external_fa = static_cast<uLong>(e.unix_mode) << 16;
+    } else if (e.symlink) {
       info.external_fa = 0120777ul << 16;
     } else if (!e.name.empty() && e.name.back() == '/') {
       info.external_fa = 0040755ul << 16;

@@ -13,6 +13,7 @@ struct ZipEntry {
   std::string data;
   bool symlink = false;  // made on Unix with the link file type; data is the target
   bool stored = false;   // no compression (so the bytes can be spoiled in place)
+  std::uint32_t unix_mode = 0;  // 0: 0100644 for a file, 0040755 for a folder
 };
 
 bool MakeZip(const std::string& path, const std::vector<ZipEntry>& entries);

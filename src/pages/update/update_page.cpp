@@ -223,18 +223,23 @@ bool UpdatePage::RunTask(DeviceTask code, std::int32_t) {
 
 // ---- network runner: checks ------------------------------------------------------------------
 
+bool UpdatePage::WaitStartDelay(const std::atomic<bool>& cancel) {
+  if (start_delay_done_.exchange(true)) return true;
+  // Every copy starts with the session: spread the morning log-in over ten minutes. The
+  // runner takes one job at a time, so the checks queued behind this one wait too.
+  const auto until = std::chrono::steady_clock::now() +
+                     std::chrono::seconds(policy_->StartDelay(options_.autostarted));
+  while (std::chrono::steady_clock::now() < until) {
+    if (cancel) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return true;
+}
+
 void UpdatePage::SoftwareCheckJob(bool automatic, const std::atomic<bool>& cancel) {
   if (automatic && options_.settings != nullptr && options_.settings->ReadInt(kNoUpdateCheckSetting) != 0)
     return;
-  if (automatic && !start_delay_done_.exchange(true)) {
-    // Every copy starts with the session: spread the morning log-in over ten minutes.
-    const auto until = std::chrono::steady_clock::now() +
-                       std::chrono::seconds(policy_->StartDelay(options_.autostarted));
-    while (std::chrono::steady_clock::now() < until) {
-      if (cancel) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-  }
+  if (automatic && !WaitStartDelay(cancel)) return;
   std::string address;
   std::string current;
   {
@@ -274,6 +279,7 @@ void UpdatePage::FirmwareCheckJob(bool automatic, std::string address, std::stri
                                   const std::atomic<bool>& cancel) {
   if (automatic && options_.settings != nullptr && options_.settings->ReadInt(kNoUpdateCheckSetting) != 0)
     return;
+  if (automatic && !WaitStartDelay(cancel)) return;
   update::CheckState state;
   if (options_.settings != nullptr) state = update::CheckPolicy::Load(*options_.settings, "FirmwareCheck");
   if (!policy_->MayCheck(state, automatic)) return;

@@ -79,6 +79,9 @@ class UpdatePage final : public Page {
   std::string LastError() const;
 
  private:
+  // The first automatic check after an autostart waits a random 1 to 10 minutes; false when
+  // cancelled meanwhile.
+  bool WaitStartDelay(const std::atomic<bool>& cancel);
   void SoftwareCheckJob(bool automatic, const std::atomic<bool>& cancel);
   void FirmwareCheckJob(bool automatic, std::string address, std::string current,
                         const std::atomic<bool>& cancel);

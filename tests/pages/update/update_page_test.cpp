@@ -46,6 +46,7 @@ class UpdatePageTest : public MainWindowTest {
     o.runner = runner_.get();
     o.settings = settings_.get();
     o.temp_folder = (home_ / "data/temp");
+    o.autostarted = autostarted_;
     o.program_folder = program_folder_.empty() ? (home_ / "program/") : program_folder_;
     o.http.connect_timeout = 2000ms;
     o.http.stall_timeout = 20000ms;
@@ -106,6 +107,7 @@ class UpdatePageTest : public MainWindowTest {
   std::vector<std::vector<std::string>> started_;
   std::vector<std::string> steps_;
   std::string program_folder_;
+  bool autostarted_ = false;
   int ended_ = 0;
 };
 
@@ -128,6 +130,16 @@ TEST_F(UpdatePageTest, DpiChangeGoesThroughWhileTheServerStalls) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 200ms) << i;
   }
   EXPECT_FALSE(runner_->Idle());  // still waiting for the server
+}
+
+TEST_F(UpdatePageTest, AutostartedCopyAsksNothingInItsFirstMinute) {
+  server_.ServeText("/firmware/lance/mouse/version", "1FF");
+  autostarted_ = true;  // the dice give the shortest wait: one minute
+  Open();
+  std::this_thread::sleep_for(500ms);
+  Pump();
+  EXPECT_EQ(server_.TotalRequests(), 0);
+  EXPECT_FALSE(runner_->Idle());  // waiting; closing the window cancels the wait
 }
 
 TEST_F(UpdatePageTest, OfferedFirmwareIsDownloadedAndFlashedWithProgress) {
@@ -169,6 +181,9 @@ TEST_F(UpdatePageTest, FailedFirmwareDownloadClosesTheWindowAndSaysWhy) {
   EXPECT_TRUE(page_->TipDialog()->IsModalEnded());
   EXPECT_EQ(mouse_->Status(kLance)->firmware_version, before);
   EXPECT_TRUE(host_.failures().empty());
+  // One attempt, no retry loop.
+  ASSERT_TRUE(RunnerIdle());
+  EXPECT_EQ(server_.Requests("/firmware/lance//mouse//firmware-1FF.zip"), 1);
 }
 
 TEST_F(UpdatePageTest, DeclinedVersionIsNotOfferedAgainAndChecksCanBeTurnedOff) {
