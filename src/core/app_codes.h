@@ -63,7 +63,8 @@ enum WindowMessage : unsigned {
   // Private: the worker asks the UI thread to close the transient windows.
   kMsgCloseTransient = 2102,
   // Private, of the updates: a step of the firmware update (wparam text id, lparam percent),
-  // the end of an update job (wparam 1 software, 2 firmware; lparam 0 done, 1 failed), and a
+  // the end of an update job (wparam 1 software, 2 firmware; lparam 0 done, 1 failed, 2 the
+  // flashed mouse is back), and a
   // check the user asked for that got no answer (wparam 1 software, 2 firmware).
   kMsgUpdateStep = 2103,
   kMsgUpdateDone = 2104,

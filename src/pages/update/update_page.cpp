@@ -31,6 +31,7 @@ constexpr int kUpdateFailedText = 598;
 constexpr int kPackagedText = 599;
 
 constexpr int kSoftware = 1;
+constexpr std::int64_t kFlashedAndBack = 2;  // lparam of kMsgUpdateDone
 constexpr int kFirmware = 2;
 
 std::string Hex(std::uint32_t value) {
@@ -135,6 +136,7 @@ void UpdatePage::Fail(int kind, const std::string& error) {
 void UpdatePage::VersionsChanged() {
   PageHost* host = host_.load();
   if (host == nullptr) return;
+  if (awaiting_restart_.exchange(false)) Post(kMsgUpdateDone, kFirmware, kFlashedAndBack);
   DeviceManager& manager = host->Session().Manager();
   SetText(kMouseVersion, LookupText(kMouseFirmwareText));
   SetText(kReceiverVersion, LookupText(kReceiverFirmwareText));
@@ -388,6 +390,10 @@ void UpdatePage::FlashOnWorker() {
   options.progress = [this](int percent) { Post(kMsgUpdateStep, kUpdatingFirmware, percent); };
   const update::FlashOutcome outcome = update::FlashImage(host->Session().Manager(), image, options);
   if (outcome != update::FlashOutcome::kDone) return Fail(kFirmware, update::FlashOutcomeText(outcome));
+  // The mouse restarts with its new firmware, and its leaving closes the open message boxes.
+  // The jobs of its removal and arrival run on this worker after this one, so the flag is
+  // set before the read-back that reports it back.
+  awaiting_restart_ = true;
   Post(kMsgUpdateStep, kUpdateComplete, 100);
   Post(kMsgUpdateDone, kFirmware, 0);
 }
@@ -425,6 +431,11 @@ std::int64_t UpdatePage::OnWindowMessage(unsigned msg, std::int64_t wparam, std:
         tip_->SetProgress(LookupText(static_cast<int>(wparam)), static_cast<int>(lparam));
       return 1;
     case kMsgUpdateDone:
+      if (lparam == kFlashedAndBack) {
+        if (PageHost* host = host_.load())
+          Ask(&host->Window(), 0, LookupText(kMouseFirmwareText), LookupText(kUpdateComplete));
+        return 1;
+      }
       OnUpdateDone(static_cast<int>(wparam), lparam == 0);
       return 1;
     case kMsgCheckFailed: {
@@ -512,7 +523,7 @@ void UpdatePage::OnUpdateDone(int kind, bool ok) {
   }
   if (kind == kFirmware) {
     firmware_state_ = 2;
-    Ask(owner, 0, LookupText(caption), LookupText(kUpdateComplete));
+    // "Complete" is said once the restarted mouse is back and read (VersionsChanged).
     return;
   }
   std::string installer;

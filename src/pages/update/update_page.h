@@ -108,6 +108,7 @@ class UpdatePage final : public Page {
   std::atomic<bool> user_firmware_check_{false};
   std::atomic<bool> start_delay_done_{false};
   std::atomic<bool> job_finished_{false};
+  std::atomic<bool> awaiting_restart_{false};
   mutable std::mutex mutex_;
   std::string latest_software_;
   std::string latest_firmware_;
