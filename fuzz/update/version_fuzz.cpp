@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const auto v = ParseVersionAnswer(text, max)) {
       Check(!v->empty() && v->size() <= max);
       for (const char c : *v)
-        Check((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.');
+        Check((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+              c == '.');
     }
   }
   const std::size_t cut = size == 0 ? 0 : data[0] % (size + 1);

@@ -22,7 +22,8 @@ void Check(bool ok) {
 }
 
 const fs::path& Root() {
-  static const fs::path root = fs::temp_directory_path() / ("qv-zip-fuzz-" + std::to_string(::getpid()));
+  static const fs::path root =
+      fs::temp_directory_path() / ("qv-zip-fuzz-" + std::to_string(::getpid()));
   return root;
 }
 

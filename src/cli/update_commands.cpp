@@ -16,7 +16,9 @@
 namespace qv::cli {
 namespace {
 
-void Error(std::ostream& err, const std::string& line) { err << "quorvexctl: " << line << '\n'; }
+void Error(std::ostream& err, const std::string& line) {
+  err << "quorvexctl: " << line << '\n';
+}
 
 struct UpdateArgs {
   std::string file;
@@ -82,8 +84,8 @@ int Check(Session& session, const UpdateArgs& a, std::ostream& out, std::ostream
   if (software.upgrade_url.empty()) {
     out << "software: " << software.version << ", no update address\n";
   } else {
-    const update::VersionCheck c =
-        update::CheckSoftware(RebaseAddress(software.upgrade_url, a.server), software.version, CheckOptions());
+    const update::VersionCheck c = update::CheckSoftware(
+        RebaseAddress(software.upgrade_url, a.server), software.version, CheckOptions());
     out << "software: " << software.version;
     if (!c.answered) {
       out << ", check failed\n";
@@ -122,8 +124,8 @@ int Check(Session& session, const UpdateArgs& a, std::ostream& out, std::ostream
     Error(err, "firmware check failed: " + c.error);
     return kExitNoDevice;
   }
-  out << ", offered " << update::FirmwareVersionLabel(c.latest) << (c.newer ? " (newer)" : " (up to date)")
-      << '\n';
+  out << ", offered " << update::FirmwareVersionLabel(c.latest)
+      << (c.newer ? " (newer)" : " (up to date)") << '\n';
   return status;
 }
 
@@ -165,7 +167,8 @@ bool LoadImage(const std::string& file, std::vector<std::uint8_t>& image, std::o
   return ok;
 }
 
-int Flash(Session& session, const UpdateArgs& a, std::istream& in, std::ostream& out, std::ostream& err) {
+int Flash(Session& session, const UpdateArgs& a, std::istream& in, std::ostream& out,
+          std::ostream& err) {
   std::vector<std::uint8_t> image;
   if (!LoadImage(a.file, image, err)) return kExitNoDevice;
   int status = kExitOk;
@@ -182,8 +185,9 @@ int Flash(Session& session, const UpdateArgs& a, std::istream& in, std::ostream&
   std::uint32_t release = 0;
   session.manager().ReleaseOfMode(0, release);
   if (!a.yes) {
-    err << "Write " << image.size() << " bytes of firmware into " << session.ModelName(type) << " (now "
-        << FirmwareText(release) << ")? Keep the cable in until it ends. [y/N] " << std::flush;
+    err << "Write " << image.size() << " bytes of firmware into " << session.ModelName(type)
+        << " (now " << FirmwareText(release) << ")? Keep the cable in until it ends. [y/N] "
+        << std::flush;
     std::string answer;
     std::getline(in, answer);
     if (answer != "y" && answer != "Y" && answer != "yes") {
@@ -202,12 +206,14 @@ int Flash(Session& session, const UpdateArgs& a, std::istream& in, std::ostream&
   if (shown >= 0) out << '\n';
   if (outcome != update::FlashOutcome::kDone) {
     Error(err, std::string("firmware flash failed: ") + update::FlashOutcomeText(outcome));
-    return outcome == update::FlashOutcome::kEmptyImage || outcome == update::FlashOutcome::kImageTooLarge
+    return outcome == update::FlashOutcome::kEmptyImage ||
+                   outcome == update::FlashOutcome::kImageTooLarge
                ? kExitUsage
                : kExitNoDevice;
   }
   // The mouse restarts with the new firmware; look for it again.
-  std::this_thread::sleep_for(std::chrono::milliseconds(session.virtual_mouse() != nullptr ? 0 : 1500));
+  std::this_thread::sleep_for(
+      std::chrono::milliseconds(session.virtual_mouse() != nullptr ? 0 : 1500));
   session.session().ScanDevices();
   std::uint32_t now = 0;
   if (session.manager().ReleaseOfMode(0, now))
@@ -219,7 +225,9 @@ int Flash(Session& session, const UpdateArgs& a, std::istream& in, std::ostream&
 
 }  // namespace
 
-bool IsUpdateCommand(const std::string& command) { return command == "update" || command == "firmware"; }
+bool IsUpdateCommand(const std::string& command) {
+  return command == "update" || command == "firmware";
+}
 
 bool IsUpdateOption(const std::string& command, const std::string& arg) {
   if (command == "update") return arg == "--server" || arg.rfind("--server=", 0) == 0;
@@ -245,13 +253,15 @@ std::string UpdateCommandHelp(const std::string& command) {
   return {};
 }
 
-int CheckUpdateUsage(const std::string& command, const std::vector<std::string>& args, std::ostream& err) {
+int CheckUpdateUsage(const std::string& command, const std::vector<std::string>& args,
+                     std::ostream& err) {
   UpdateArgs a;
   return Parse(command, args, a, err) ? 0 : kExitUsage;
 }
 
-int RunUpdateCommand(Session& session, const std::string& command, const std::vector<std::string>& args,
-                     std::istream& in, std::ostream& out, std::ostream& err) {
+int RunUpdateCommand(Session& session, const std::string& command,
+                     const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                     std::ostream& err) {
   UpdateArgs a;
   if (!Parse(command, args, a, err)) return kExitUsage;
   return command == "update" ? Check(session, a, out, err) : Flash(session, a, in, out, err);

@@ -7,14 +7,16 @@
 
 namespace qv::update {
 
-CheckPolicy::CheckPolicy(Clock clock, Dice dice) : clock_(std::move(clock)), dice_(std::move(dice)) {}
+CheckPolicy::CheckPolicy(Clock clock, Dice dice)
+    : clock_(std::move(clock)), dice_(std::move(dice)) {}
 
 CheckPolicy::CheckPolicy()
     : CheckPolicy(
           [] {
-            return static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::seconds>(
-                                                 std::chrono::system_clock::now().time_since_epoch())
-                                                 .count());
+            return static_cast<std::int64_t>(
+                std::chrono::duration_cast<std::chrono::seconds>(
+                    std::chrono::system_clock::now().time_since_epoch())
+                    .count());
           },
           [](std::int64_t a, std::int64_t b) {
             static thread_local std::mt19937_64 engine{std::random_device{}()};

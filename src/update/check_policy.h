@@ -23,12 +23,12 @@ class SettingsStore;
 namespace qv::update {
 
 struct CheckState {
-  std::int64_t last_check = 0;      // last answered check (200 or 304), seconds
-  std::int64_t not_before = 0;      // no request before this moment (back-off), seconds
-  std::int32_t failures = 0;        // failed checks in a row
+  std::int64_t last_check = 0;  // last answered check (200 or 304), seconds
+  std::int64_t not_before = 0;  // no request before this moment (back-off), seconds
+  std::int32_t failures = 0;    // failed checks in a row
   std::string etag;
   std::string last_modified;
-  std::string last_version;         // the version that answer carried
+  std::string last_version;  // the version that answer carried
 };
 
 inline constexpr std::int64_t kCheckInterval = 24 * 3600;
@@ -37,7 +37,7 @@ inline constexpr std::int64_t kMaxBackoff = 24 * 3600;
 
 class CheckPolicy {
  public:
-  using Clock = std::function<std::int64_t()>;             // now, seconds since the epoch
+  using Clock = std::function<std::int64_t()>;  // now, seconds since the epoch
   using Dice = std::function<std::int64_t(std::int64_t, std::int64_t)>;  // uniform in [a, b]
 
   CheckPolicy(Clock clock, Dice dice);

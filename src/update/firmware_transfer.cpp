@@ -22,7 +22,9 @@ std::uint16_t Crc16Modbus(std::span<const std::uint8_t> bytes) {
   std::uint16_t crc = 0xFFFF;
   for (const std::uint8_t b : bytes) {
     crc ^= b;
-    for (int i = 0; i < 8; ++i) crc = (crc & 1) != 0 ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : static_cast<std::uint16_t>(crc >> 1);
+    for (int i = 0; i < 8; ++i)
+      crc = (crc & 1) != 0 ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001)
+                           : static_cast<std::uint16_t>(crc >> 1);
   }
   return crc;
 }
@@ -74,18 +76,27 @@ std::vector<UpgradeReport> DataReports(std::span<const std::uint8_t> image) {
 
 const char* FlashOutcomeText(FlashOutcome outcome) {
   switch (outcome) {
-    case FlashOutcome::kDone: return "the firmware was written";
-    case FlashOutcome::kEmptyImage: return "the firmware image is empty";
-    case FlashOutcome::kImageTooLarge: return "the firmware image is larger than 1 MiB";
-    case FlashOutcome::kNoDevice: return "no mouse is connected";
+    case FlashOutcome::kDone:
+      return "the firmware was written";
+    case FlashOutcome::kEmptyImage:
+      return "the firmware image is empty";
+    case FlashOutcome::kImageTooLarge:
+      return "the firmware image is larger than 1 MiB";
+    case FlashOutcome::kNoDevice:
+      return "no mouse is connected";
     case FlashOutcome::kNotCable:
-      return "the mouse is connected through its receiver; connect it by cable to update its firmware";
-    case FlashOutcome::kNoInterface: return "the mouse's firmware interface cannot be opened";
-    case FlashOutcome::kStartFailed: return "the mouse did not take the start of the transfer; nothing was written";
+      return "the mouse is connected through its receiver; connect it by cable to update its "
+             "firmware";
+    case FlashOutcome::kNoInterface:
+      return "the mouse's firmware interface cannot be opened";
+    case FlashOutcome::kStartFailed:
+      return "the mouse did not take the start of the transfer; nothing was written";
     case FlashOutcome::kDataFailed:
       return "the transfer broke off; the mouse keeps its old firmware, try again";
-    case FlashOutcome::kEndFailed: return "the mouse did not take the end of the transfer; try again";
-    case FlashOutcome::kCancelled: return "cancelled; the mouse keeps its old firmware";
+    case FlashOutcome::kEndFailed:
+      return "the mouse did not take the end of the transfer; try again";
+    case FlashOutcome::kCancelled:
+      return "cancelled; the mouse keeps its old firmware";
   }
   return "?";
 }
@@ -95,10 +106,14 @@ FlashOutcome FlashImage(DeviceManager& manager, std::span<const std::uint8_t> im
   if (image.empty()) return FlashOutcome::kEmptyImage;
   if (image.size() > kMaxImageBytes) return FlashOutcome::kImageTooLarge;
   switch (manager.OpenUpgradeOfCurrent()) {
-    case DeviceManager::UpgradeOpen::kOpened: break;
-    case DeviceManager::UpgradeOpen::kNoDevice: return FlashOutcome::kNoDevice;
-    case DeviceManager::UpgradeOpen::kNotCable: return FlashOutcome::kNotCable;
-    case DeviceManager::UpgradeOpen::kNoInterface: return FlashOutcome::kNoInterface;
+    case DeviceManager::UpgradeOpen::kOpened:
+      break;
+    case DeviceManager::UpgradeOpen::kNoDevice:
+      return FlashOutcome::kNoDevice;
+    case DeviceManager::UpgradeOpen::kNotCable:
+      return FlashOutcome::kNotCable;
+    case DeviceManager::UpgradeOpen::kNoInterface:
+      return FlashOutcome::kNoInterface;
   }
   struct CloseAfter {
     DeviceManager& m;

@@ -35,10 +35,10 @@ enum class FlashOutcome {
   kEmptyImage,
   kImageTooLarge,
   kNoDevice,
-  kNotCable,       // the mouse is on its receiver: only a cabled mouse is flashed
-  kNoInterface,    // no upgrade interface on that USB device
-  kStartFailed,    // nothing was written
-  kDataFailed,     // stopped part-way; no end report, the old firmware stays
+  kNotCable,     // the mouse is on its receiver: only a cabled mouse is flashed
+  kNoInterface,  // no upgrade interface on that USB device
+  kStartFailed,  // nothing was written
+  kDataFailed,   // stopped part-way; no end report, the old firmware stays
   kEndFailed,
   kCancelled,
 };

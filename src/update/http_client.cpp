@@ -49,15 +49,18 @@ bool IsLoopbackHost(std::string_view host) {
   if (h.rfind("127.", 0) != 0) return false;
   int dots = 0;
   for (const char c : h) {
-    if (c == '.') ++dots;
-    else if (c < '0' || c > '9') return false;
+    if (c == '.')
+      ++dots;
+    else if (c < '0' || c > '9')
+      return false;
   }
   return dots == 3;
 }
 
 std::string Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+  while (!s.empty() &&
+         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
     s.remove_suffix(1);
   return std::string(s);
 }
@@ -115,8 +118,10 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
     } else {
       const time_t when = curl_getdate(value.c_str(), nullptr);
       if (when > 0) {
-        const long long delta = static_cast<long long>(when) - static_cast<long long>(time(nullptr));
-        t->result->retry_after = std::chrono::seconds(std::clamp<long long>(delta, 0, 7LL * 24 * 3600));
+        const long long delta =
+            static_cast<long long>(when) - static_cast<long long>(time(nullptr));
+        t->result->retry_after =
+            std::chrono::seconds(std::clamp<long long>(delta, 0, 7LL * 24 * 3600));
       }
     }
   }
@@ -204,8 +209,10 @@ HttpResult Run(const std::string& url, const HttpOptions& options, std::string* 
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_USERAGENT, "quorvex-update/1");
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()));
-  const long stall_s = std::max<long>(1, static_cast<long>((options.stall_timeout.count() + 999) / 1000));
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS,
+                   static_cast<long>(options.connect_timeout.count()));
+  const long stall_s =
+      std::max<long>(1, static_cast<long>((options.stall_timeout.count() + 999) / 1000));
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, stall_s);
   if (options.total_timeout.count() > 0)
@@ -257,15 +264,24 @@ HttpResult Run(const std::string& url, const HttpOptions& options, std::string* 
 
 const char* OutcomeText(HttpOutcome outcome) {
   switch (outcome) {
-    case HttpOutcome::kOk: return "ok";
-    case HttpOutcome::kNotModified: return "not modified";
-    case HttpOutcome::kRefused: return "refused address";
-    case HttpOutcome::kNetwork: return "network failure";
-    case HttpOutcome::kHttpError: return "server error";
-    case HttpOutcome::kTooLarge: return "answer too large";
-    case HttpOutcome::kShort: return "answer incomplete";
-    case HttpOutcome::kCancelled: return "cancelled";
-    case HttpOutcome::kFileError: return "file error";
+    case HttpOutcome::kOk:
+      return "ok";
+    case HttpOutcome::kNotModified:
+      return "not modified";
+    case HttpOutcome::kRefused:
+      return "refused address";
+    case HttpOutcome::kNetwork:
+      return "network failure";
+    case HttpOutcome::kHttpError:
+      return "server error";
+    case HttpOutcome::kTooLarge:
+      return "answer too large";
+    case HttpOutcome::kShort:
+      return "answer incomplete";
+    case HttpOutcome::kCancelled:
+      return "cancelled";
+    case HttpOutcome::kFileError:
+      return "file error";
   }
   return "?";
 }

@@ -24,7 +24,7 @@ enum class HttpOutcome {
   kTooLarge,     // the body is longer than allowed
   kShort,        // fewer bytes than the server announced
   kCancelled,
-  kFileError,    // the download could not be written
+  kFileError,  // the download could not be written
 };
 
 const char* OutcomeText(HttpOutcome outcome);

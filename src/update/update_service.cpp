@@ -11,18 +11,30 @@
 
 namespace qv::update {
 
-std::string SoftwareVersionUrl(const std::string& address) { return address + "version"; }
-std::string FirmwareVersionUrl(const std::string& address) { return address + "/mouse/version"; }
-std::string SoftwarePackageName(const std::string& version) { return "Mouse-Setup-" + version + ".zip"; }
+std::string SoftwareVersionUrl(const std::string& address) {
+  return address + "version";
+}
+std::string FirmwareVersionUrl(const std::string& address) {
+  return address + "/mouse/version";
+}
+std::string SoftwarePackageName(const std::string& version) {
+  return "Mouse-Setup-" + version + ".zip";
+}
 std::string SoftwarePackageUrl(const std::string& address, const std::string& version) {
   return address + "//" + SoftwarePackageName(version);
 }
-std::string FirmwarePackageName(const std::string& version) { return "firmware-" + version + ".zip"; }
+std::string FirmwarePackageName(const std::string& version) {
+  return "firmware-" + version + ".zip";
+}
 std::string FirmwarePackageUrl(const std::string& address, const std::string& version) {
   return address + "//mouse//" + FirmwarePackageName(version);
 }
-std::string FirmwareImageName(const std::string& version) { return "firmware-" + version + ".bin"; }
-std::string InstallerName(const std::string& version) { return "Mouse-Setup-" + version; }
+std::string FirmwareImageName(const std::string& version) {
+  return "firmware-" + version + ".bin";
+}
+std::string InstallerName(const std::string& version) {
+  return "Mouse-Setup-" + version;
+}
 
 namespace {
 
@@ -91,7 +103,9 @@ PackageFetch FetchPackage(const std::string& url, const std::string& temp_parent
   o.if_none_match.clear();
   o.if_modified_since.clear();
   const HttpResult r = DownloadUrlToFile(url, package, o);
-  if (!r.ok()) return fail("download failed: " + (r.error.empty() ? std::string(OutcomeText(r.outcome)) : r.error));
+  if (!r.ok())
+    return fail("download failed: " +
+                (r.error.empty() ? std::string(OutcomeText(r.outcome)) : r.error));
 
   HttpOptions digest_options = o;
   digest_options.progress = nullptr;
@@ -103,7 +117,8 @@ PackageFetch FetchPackage(const std::string& url, const std::string& temp_parent
     for (char& c : expected)
       if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
     const std::optional<std::string> actual = Sha256OfFile(package);
-    if (!actual || expected != *actual) return fail("the package does not match its published SHA-256");
+    if (!actual || expected != *actual)
+      return fail("the package does not match its published SHA-256");
   } else if (digest.outcome != HttpOutcome::kHttpError || digest.status != 404) {
     return fail("the package's SHA-256 cannot be fetched: " + digest.error);
   }
@@ -121,7 +136,8 @@ PackageFetch FetchPackage(const std::string& url, const std::string& temp_parent
   return fetch;
 }
 
-std::optional<std::vector<std::uint8_t>> ReadFirmwareImage(const std::string& path, std::string& error) {
+std::optional<std::vector<std::uint8_t>> ReadFirmwareImage(const std::string& path,
+                                                           std::string& error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = "cannot read " + path;

@@ -29,11 +29,11 @@ std::string InstallerName(const std::string& version);
 
 struct VersionCheck {
   HttpOutcome outcome = HttpOutcome::kNetwork;
-  bool answered = false;    // a valid version came (or 304 for the one we had)
-  std::string latest;       // the offered version, when answered
-  bool newer = false;       // latest is newer than the current one
-  std::string error;        // one line, when not answered
-  HttpResult response;      // the server's answer (status, validators, Retry-After), no body
+  bool answered = false;  // a valid version came (or 304 for the one we had)
+  std::string latest;     // the offered version, when answered
+  bool newer = false;     // latest is newer than the current one
+  std::string error;      // one line, when not answered
+  HttpResult response;    // the server's answer (status, validators, Retry-After), no body
 };
 
 // `current` is the installed version ("1.0.3"); `known` the version the last 200 carried,
@@ -48,8 +48,8 @@ inline constexpr std::uint64_t kMaxPackageBytes = 64ull << 20;
 
 struct PackageFetch {
   bool ok = false;
-  std::string folder;      // the run folder holding the unpacked files (delete with RemoveRunFolder)
-  std::string wanted;      // path of the file the package must hold, inside `folder`
+  std::string folder;  // the run folder holding the unpacked files (delete with RemoveRunFolder)
+  std::string wanted;  // path of the file the package must hold, inside `folder`
   std::string error;
 };
 
@@ -62,7 +62,8 @@ PackageFetch FetchPackage(const std::string& url, const std::string& temp_parent
                           const ExtractLimits& limits = {});
 
 // Reads a firmware image: at most 1 MiB and not empty, else nullopt with `error`.
-std::optional<std::vector<std::uint8_t>> ReadFirmwareImage(const std::string& path, std::string& error);
+std::optional<std::vector<std::uint8_t>> ReadFirmwareImage(const std::string& path,
+                                                           std::string& error);
 
 // Whether the program runs from a distribution's package (under /usr): then it is updated by
 // the package manager, and we only say that a newer version exists.

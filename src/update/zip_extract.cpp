@@ -66,7 +66,8 @@ ExtractResult ExtractZip(const std::string& archive, const std::string& destinat
   if (!zip) return fail("not a zip archive: " + archive);
   unzFile z = static_cast<unzFile>(zip.get());
   unz_global_info64 global{};
-  if (unzGetGlobalInfo64(z, &global) != UNZ_OK) return fail("the archive's directory cannot be read");
+  if (unzGetGlobalInfo64(z, &global) != UNZ_OK)
+    return fail("the archive's directory cannot be read");
   if (global.number_entry == 0) return fail("the archive is empty");
   if (global.number_entry > limits.max_entries)
     return fail("the archive has " + std::to_string(global.number_entry) + " entries (at most " +
@@ -83,8 +84,8 @@ ExtractResult ExtractZip(const std::string& archive, const std::string& destinat
     if (rc != UNZ_OK) return fail("the archive's directory is damaged");
     unz_file_info64 info{};
     std::array<char, 512> name_buf{};
-    if (unzGetCurrentFileInfo64(z, &info, name_buf.data(), name_buf.size() - 1, nullptr, 0, nullptr, 0) !=
-        UNZ_OK)
+    if (unzGetCurrentFileInfo64(z, &info, name_buf.data(), name_buf.size() - 1, nullptr, 0, nullptr,
+                                0) != UNZ_OK)
       return fail("an entry of the archive cannot be read");
     if (info.size_filename >= name_buf.size() - 1) return fail("an entry name is too long");
     const std::string name(name_buf.data(), info.size_filename);
@@ -101,8 +102,7 @@ ExtractResult ExtractZip(const std::string& archive, const std::string& destinat
       if (type != 0 && type != (is_dir ? kUnixDirectory : kUnixRegular))
         return fail("refused special entry: " + name);
     }
-    if (info.uncompressed_size > limits.max_entry_bytes)
-      return fail("entry too large: " + name);
+    if (info.uncompressed_size > limits.max_entry_bytes) return fail("entry too large: " + name);
 
     // Parent folders, one level at a time, never through a link.
     const std::string path = destination + "/" + (is_dir ? name.substr(0, name.size() - 1) : name);
@@ -131,7 +131,8 @@ ExtractResult ExtractZip(const std::string& archive, const std::string& destinat
     (void)path;
 
     if (unzOpenCurrentFile(z) != UNZ_OK) return fail("cannot read entry " + name);
-    Fd out{::openat(dir.fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
+    Fd out{
+        ::openat(dir.fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
     if (out.fd < 0) {
       unzCloseCurrentFile(z);
       return fail("cannot create " + name + ": " + std::strerror(errno));
@@ -153,7 +154,8 @@ ExtractResult ExtractZip(const std::string& archive, const std::string& destinat
       }
       if (total > limits.max_total_bytes) {
         unzCloseCurrentFile(z);
-        return fail("the archive unpacks to more than " + std::to_string(limits.max_total_bytes) + " bytes");
+        return fail("the archive unpacks to more than " + std::to_string(limits.max_total_bytes) +
+                    " bytes");
       }
       std::size_t done = 0;
       while (done < static_cast<std::size_t>(n)) {
@@ -168,7 +170,8 @@ ExtractResult ExtractZip(const std::string& archive, const std::string& destinat
     }
     // Reports a CRC mismatch only now, after the last byte.
     if (unzCloseCurrentFile(z) != UNZ_OK) return fail("entry " + name + " fails its checksum");
-    if (written != info.uncompressed_size) return fail("entry " + name + " is shorter than it says");
+    if (written != info.uncompressed_size)
+      return fail("entry " + name + " is shorter than it says");
     const int fd = out.fd;
     out.fd = -1;
     if (::close(fd) != 0) return fail("cannot write " + name);

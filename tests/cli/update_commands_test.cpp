@@ -55,8 +55,9 @@ class UpdateCli : public ::testing::Test {
     auto image = sim::MakeFirmwareImage(code, version, size);
     image.resize(size);  // the maker never goes below its header
     const std::string path = (dir_ / ("img-" + std::to_string(size) + ".bin")).string();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
-                                                static_cast<std::streamsize>(image.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()),
+               static_cast<std::streamsize>(image.size()));
     return path;
   }
   test::TestHttpServer server_;
@@ -66,21 +67,24 @@ class UpdateCli : public ::testing::Test {
 TEST_F(UpdateCli, CheckPrintsCurrentAndOfferedVersions) {
   server_.ServeText("/software/version", "1.0.4\n");
   server_.ServeText("/firmware/lance/mouse/version", "1FF");
-  const CliResult run = Cli({"--simulate=111:wired", "update", "check", "--server", server_.Base()});
+  const CliResult run =
+      Cli({"--simulate=111:wired", "update", "check", "--server", server_.Base()});
   EXPECT_EQ(run.status, kExitOk) << run.err;
   EXPECT_NE(run.out.find("software: 1.0.3, offered 1.0.4 (newer)"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find(", offered V1.FF (newer)"), std::string::npos) << run.out;
 
   // No valid answer is a failed check, never "up to date".
   server_.ServeText("/firmware/lance/mouse/version", "<html>Not Found</html>", 404);
-  const CliResult failed = Cli({"--simulate=111:wired", "update", "check", "--server", server_.Base()});
+  const CliResult failed =
+      Cli({"--simulate=111:wired", "update", "check", "--server", server_.Base()});
   EXPECT_EQ(failed.status, kExitNoDevice);
   EXPECT_NE(failed.out.find("firmware: V1.03, check failed"), std::string::npos) << failed.out;
   EXPECT_EQ(failed.out.find("up to date"), std::string::npos) << failed.out;
 }
 
 TEST_F(UpdateCli, FlashWritesTheImageWithProgressAndTheMouseReportsItsNewVersion) {
-  const CliResult run = Cli({"--simulate=111:wired", "firmware", "flash", Image(4800, 0x0199), "--yes"});
+  const CliResult run =
+      Cli({"--simulate=111:wired", "firmware", "flash", Image(4800, 0x0199), "--yes"});
   EXPECT_EQ(run.status, kExitOk) << run.err;
   EXPECT_NE(run.out.find("\rflashing: 10 %"), std::string::npos);
   EXPECT_NE(run.out.find("\rflashing: 100 %\n"), std::string::npos);
@@ -97,13 +101,17 @@ TEST_F(UpdateCli, FlashRefusals) {
       {{"--simulate=120:receiver", "firmware", "flash", Image(4800, 0x0199, "SX20"), "--yes"},
        kExitNoDevice,
        "through its receiver"},
-      {{"--simulate=111:wired", "firmware", "flash", Image(0, 0x0199), "--yes"}, kExitNoDevice, "empty"},
+      {{"--simulate=111:wired", "firmware", "flash", Image(0, 0x0199), "--yes"},
+       kExitNoDevice,
+       "empty"},
       {{"--simulate=111:wired", "firmware", "flash", Image((1u << 20) + 1, 0x0199), "--yes"},
        kExitNoDevice,
        "1 MiB"},
       {{"--simulate=111:wired", "firmware", "flash"}, kExitUsage, "no image file"},
       {{"--simulate=111:wired", "firmware", "write", "x"}, kExitUsage, "expected 'flash'"},
-      {{"--simulate=111:wired", "update", "check", "--server", "http://192.0.2.1"}, kExitUsage, "http on this computer"},
+      {{"--simulate=111:wired", "update", "check", "--server", "http://192.0.2.1"},
+       kExitUsage,
+       "http on this computer"},
   };
   for (const Case& c : cases) {
     const CliResult run = Cli(c.words);
@@ -118,7 +126,8 @@ TEST(UpdateCliAddress, ServerReplacesSchemeHostAndPortOnly) {
             "http://127.0.0.1:99/firmware/lance");
   EXPECT_EQ(RebaseAddress("https://update.quorvex.example/software/", "http://127.0.0.1:99/"),
             "http://127.0.0.1:99/software/");
-  EXPECT_EQ(RebaseAddress("https://update.quorvex.example/x", ""), "https://update.quorvex.example/x");
+  EXPECT_EQ(RebaseAddress("https://update.quorvex.example/x", ""),
+            "https://update.quorvex.example/x");
 }
 
 }  // namespace

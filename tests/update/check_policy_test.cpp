@@ -89,7 +89,8 @@ TEST(CheckPolicy, BusyServerIsLeftAloneWithBackoffJitterAndRetryAfter) {
     EXPECT_FALSE(w.policy.MayCheck(state, false));  // not even the user's
     w.now = state.not_before;
   }
-  EXPECT_EQ(waits, (std::vector<std::int64_t>{900, 1800, 3600, 7200, 14400, 28800, 57600, 86400, 86400}));
+  EXPECT_EQ(waits,
+            (std::vector<std::int64_t>{900, 1800, 3600, 7200, 14400, 28800, 57600, 86400, 86400}));
   EXPECT_EQ(server.Requests("/software/version"), 9);
 
   // High dice: up to half again.
@@ -117,7 +118,8 @@ TEST(CheckPolicy, BusyServerIsLeftAloneWithBackoffJitterAndRetryAfter) {
 }
 
 TEST(CheckPolicy, StateSurvivesTheSettingsFile) {
-  const auto dir = std::filesystem::temp_directory_path() / ("qv-policy-" + std::to_string(::getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("qv-policy-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   SettingsStore settings(dir.string());
   ASSERT_NE(settings.OpenOrCreate(), SettingsStore::OpenResult::kFailed);

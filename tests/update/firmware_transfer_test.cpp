@@ -10,7 +10,7 @@
 namespace qv::update {
 namespace {
 
-constexpr std::int32_t kLance = 111;     // cable only; its upgrade interface has its own id
+constexpr std::int32_t kLance = 111;  // cable only; its upgrade interface has its own id
 constexpr std::int32_t kStrix = 120;  // cable and receiver
 
 struct LayoutCase {
@@ -28,7 +28,8 @@ TEST(FirmwareReports, LayoutOfStartEndAndDataReports) {
   EXPECT_EQ(end[63], 0xFF);
 
   const LayoutCase cases[] = {
-      {96, {60, 60}}, {100, {60, 60, 20}}, {40, {60}}, {20, {40}}, {1, {20}}, {4800, std::vector<std::uint8_t>(100, 60)},
+      {96, {60, 60}}, {100, {60, 60, 20}}, {40, {60}},
+      {20, {40}},     {1, {20}},           {4800, std::vector<std::uint8_t>(100, 60)},
   };
   for (const LayoutCase& c : cases) {
     std::vector<std::uint8_t> image(c.size);
@@ -53,7 +54,8 @@ TEST(FirmwareReports, LayoutOfStartEndAndDataReports) {
   EXPECT_EQ(last[24], 0xFF);  // block 1 absent
   // CRC-16/MODBUS check value.
   const std::string check = "123456789";
-  EXPECT_EQ(Crc16Modbus({reinterpret_cast<const std::uint8_t*>(check.data()), check.size()}), 0x4B37);
+  EXPECT_EQ(Crc16Modbus({reinterpret_cast<const std::uint8_t*>(check.data()), check.size()}),
+            0x4B37);
 }
 
 class Flash : public ::testing::Test {
@@ -110,11 +112,13 @@ TEST_F(Flash, ImagesOfNoBytesAndOverOneMebibyteAreRefusedBeforeAnyWrite) {
   sim_->PlugCable(kLance, true);
   Scan(kLance);
   EXPECT_EQ(FlashImage(manager_, {}, options_), FlashOutcome::kEmptyImage);
-  const std::vector<std::uint8_t> big = sim::MakeFirmwareImage(ModelCode(), 0x0106, kMaxImageBytes + 1);
+  const std::vector<std::uint8_t> big =
+      sim::MakeFirmwareImage(ModelCode(), 0x0106, kMaxImageBytes + 1);
   EXPECT_EQ(FlashImage(manager_, big, options_), FlashOutcome::kImageTooLarge);
   EXPECT_EQ(sim_->Status(kLance)->last_flash, sim::FlashResult::kNone);
   // Exactly 1 MiB still fits the 16-bit block index.
-  const std::vector<std::uint8_t> full = sim::MakeFirmwareImage(ModelCode(), 0x0107, kMaxImageBytes);
+  const std::vector<std::uint8_t> full =
+      sim::MakeFirmwareImage(ModelCode(), 0x0107, kMaxImageBytes);
   options_.progress = nullptr;
   EXPECT_EQ(FlashImage(manager_, full, options_), FlashOutcome::kDone);
   EXPECT_EQ(sim_->Status(kLance)->firmware_version, 0x0107);

@@ -35,8 +35,9 @@ std::string ReadFile(const std::string& path) {
 class HttpClient : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("qv-http-" + std::to_string(::getpid()) + "-" +
-                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = std::filesystem::temp_directory_path() /
+           ("qv-http-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
   }
@@ -92,12 +93,9 @@ TEST_F(HttpClient, EveryAnswerOfTheServerHasItsOutcome) {
     long status;
   };
   const Case cases[] = {
-      {"/ok", HttpOutcome::kOk, 200},
-      {"/missing", HttpOutcome::kHttpError, 404},
-      {"/stall", HttpOutcome::kNetwork, 200},
-      {"/big", HttpOutcome::kTooLarge, 200},
-      {"/short", HttpOutcome::kShort, 200},
-      {"/drop", HttpOutcome::kNetwork, 0},
+      {"/ok", HttpOutcome::kOk, 200},         {"/missing", HttpOutcome::kHttpError, 404},
+      {"/stall", HttpOutcome::kNetwork, 200}, {"/big", HttpOutcome::kTooLarge, 200},
+      {"/short", HttpOutcome::kShort, 200},   {"/drop", HttpOutcome::kNetwork, 0},
   };
   for (const Case& c : cases) {
     const auto start = std::chrono::steady_clock::now();

@@ -36,12 +36,18 @@ void SendAll(int fd, const std::string& data) {
 
 const char* Reason(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 304: return "Not Modified";
-    case 404: return "Not Found";
-    case 429: return "Too Many Requests";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+      return "OK";
+    case 304:
+      return "Not Modified";
+    case 404:
+      return "Not Found";
+    case 429:
+      return "Too Many Requests";
+    case 503:
+      return "Service Unavailable";
+    default:
+      return "Status";
   }
 }
 
@@ -77,7 +83,9 @@ TestHttpServer::~TestHttpServer() {
   for (std::thread& t : workers) t.join();
 }
 
-std::string TestHttpServer::Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string TestHttpServer::Base() const {
+  return "http://127.0.0.1:" + std::to_string(port_);
+}
 
 void TestHttpServer::Serve(const std::string& path, CannedAnswer answer) {
   std::lock_guard lock(mutex_);
@@ -150,7 +158,8 @@ void TestHttpServer::Handle(int fd) {
   std::map<std::string, std::string> headers;
   while (std::getline(in, line) && line != "\r" && !line.empty()) {
     const auto colon = line.find(':');
-    if (colon != std::string::npos) headers[Lower(line.substr(0, colon))] = Trim(line.substr(colon + 1));
+    if (colon != std::string::npos)
+      headers[Lower(line.substr(0, colon))] = Trim(line.substr(colon + 1));
   }
   CannedAnswer answer;
   answer.status = 404;
@@ -186,7 +195,9 @@ void TestHttpServer::Handle(int fd) {
       }
       break;
     }
-    case CannedAnswer::Kind::kShort: SendAll(fd, body.substr(0, body.size() / 2)); break;
+    case CannedAnswer::Kind::kShort:
+      SendAll(fd, body.substr(0, body.size() / 2));
+      break;
     default:
       if (method != "HEAD") SendAll(fd, body);
   }

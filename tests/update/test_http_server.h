@@ -16,10 +16,10 @@ namespace qv::test {
 
 struct CannedAnswer {
   enum class Kind {
-    kNormal,   // status, headers and body
-    kStall,    // headers, then nothing until the server stops or the client goes
-    kShort,    // announces the body's length but sends only half of it, then closes
-    kDrop,     // closes the connection without a word
+    kNormal,  // status, headers and body
+    kStall,   // headers, then nothing until the server stops or the client goes
+    kShort,   // announces the body's length but sends only half of it, then closes
+    kDrop,    // closes the connection without a word
   };
   Kind kind = Kind::kNormal;
   int status = 200;

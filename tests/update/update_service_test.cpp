@@ -35,7 +35,8 @@ std::string ReadFile(const std::string& path) {
 }
 
 TEST(UpdateAddresses, PathsAppendedToTheConfiguredAddresses) {
-  EXPECT_EQ(SoftwareVersionUrl("https://u.example/software/"), "https://u.example/software/version");
+  EXPECT_EQ(SoftwareVersionUrl("https://u.example/software/"),
+            "https://u.example/software/version");
   EXPECT_EQ(FirmwareVersionUrl("https://u.example/firmware/lance"),
             "https://u.example/firmware/lance/mouse/version");
   EXPECT_EQ(SoftwarePackageUrl("https://u.example/software/", "1.0.4"),
@@ -57,7 +58,7 @@ TEST(VersionChecks, OnlyAValidNewerVersionIsOffered) {
   const Case cases[] = {
       {"1.0.10\n", 200, true, true},
       {"1.0.3", 200, true, false},
-      {"1.0", 200, true, false},     // fewer parts: older, never a downgrade offer
+      {"1.0", 200, true, false},  // fewer parts: older, never a downgrade offer
       {"0.9.9", 200, true, false},
       {"1.0.4", 404, false, false},  // a Not Found page is no version
       {"<html>x</html>", 200, false, false},
@@ -89,8 +90,9 @@ TEST(VersionChecks, OnlyAValidNewerVersionIsOffered) {
 class Packages : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("qv-pkg-" + std::to_string(::getpid()) + "-" +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    root_ = fs::temp_directory_path() /
+            ("qv-pkg-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     fs::create_directories(root_);
   }
@@ -175,7 +177,8 @@ TEST_F(Packages, OfferedFirmwareIsDownloadedFlashedAndReported) {
   char latest_text[8];
   std::snprintf(latest_text, sizeof latest_text, "%X", next);
   server_.ServeText("/firmware/lance/mouse/version", latest_text);
-  const auto image = sim::MakeFirmwareImage(records.front().model_code, static_cast<std::uint16_t>(next), 4800);
+  const auto image =
+      sim::MakeFirmwareImage(records.front().model_code, static_cast<std::uint16_t>(next), 4800);
   ServeZip("/firmware/lance//mouse//" + FirmwarePackageName(latest_text),
            {{FirmwareImageName(latest_text), std::string(image.begin(), image.end())}});
 
@@ -184,8 +187,8 @@ TEST_F(Packages, OfferedFirmwareIsDownloadedFlashedAndReported) {
   std::vector<int> download_progress;
   HttpOptions o = Quick();
   o.progress = [&](int p) { download_progress.push_back(p); };
-  const PackageFetch f =
-      FetchPackage(FirmwarePackageUrl(address, check.latest), Temp(), FirmwareImageName(check.latest), o);
+  const PackageFetch f = FetchPackage(FirmwarePackageUrl(address, check.latest), Temp(),
+                                      FirmwareImageName(check.latest), o);
   ASSERT_TRUE(f.ok) << f.error;
   EXPECT_EQ(download_progress.back(), 100);
   std::string error;

@@ -15,13 +15,13 @@ TEST(VersionCompare, PartByPartAsNumbers) {
   const CompareCase cases[] = {
       {"1.0.3", "1.0.10", 1},  // 10 > 3, not "1" < "3"
       {"1.0.3", "1.0.3", 0},
-      {"1.0.3", "1.0", -1},    // fewer parts: an older offer, not a downgrade shown as new
+      {"1.0.3", "1.0", -1},  // fewer parts: an older offer, not a downgrade shown as new
       {"1.1", "1.0.9", -1},
       {"1.0", "1.0.0", 0},
       {"1.0", "1.0.1", 1},
       {"2", "10", 1},
-      {"1.2b", "1.2", 0},      // non-digits end a part's number
-      {"1.x", "1.0", 0},       // no digits count 0
+      {"1.2b", "1.2", 0},  // non-digits end a part's number
+      {"1.x", "1.0", 0},   // no digits count 0
       {"1.0.3", "1.0.003", 0},
       {"1.99999999999999999999999", "1.100000000000000000000000", 1},  // no overflow
       {"", "1", 1},

@@ -20,8 +20,9 @@ namespace fs = std::filesystem;
 class Extract : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("qv-zip-" + std::to_string(::getpid()) + "-" +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    root_ = fs::temp_directory_path() /
+            ("qv-zip-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     fs::create_directories(root_ / "out");
   }
@@ -36,8 +37,8 @@ class Extract : public ::testing::Test {
 
 TEST_F(Extract, PlainPackageUnpacksPrivately) {
   ASSERT_TRUE(MakeZip(Zip(), {{"firmware-106.bin", std::string(4800, 'f')},
-                             {"notes/", ""},
-                             {"notes/readme.txt", "hello"}}));
+                              {"notes/", ""},
+                              {"notes/readme.txt", "hello"}}));
   const ExtractResult r = ExtractZip(Zip(), Out());
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.files, (std::vector<std::string>{"firmware-106.bin", "notes/readme.txt"}));
@@ -50,8 +51,17 @@ TEST_F(Extract, PlainPackageUnpacksPrivately) {
 }
 
 TEST_F(Extract, EntryNamesThatLeaveTheFolderAreRefused) {
-  const char* names[] = {"../escape.txt", "a/../../escape.txt", "/tmp/escape.txt", "a\\..\\escape.txt",
-                         "C:escape.txt", "c:/escape.txt", "./x", "a//b", "a/./b", "..", "line\nbreak"};
+  const char* names[] = {"../escape.txt",
+                         "a/../../escape.txt",
+                         "/tmp/escape.txt",
+                         "a\\..\\escape.txt",
+                         "C:escape.txt",
+                         "c:/escape.txt",
+                         "./x",
+                         "a//b",
+                         "a/./b",
+                         "..",
+                         "line\nbreak"};
   for (const char* name : names) {
     fs::remove_all(root_ / "out");
     fs::create_directories(root_ / "out");
@@ -78,8 +88,8 @@ TEST_F(Extract, EntryTypeDecidesNotThePermissions) {
   };
   // Permissions without type bits (as some zip tools write them) are a plain file; a
   // device, a FIFO or a socket is not.
-  for (const Case c : {Case{0600, true}, Case{0100600, true}, Case{0020644, false}, Case{0010644, false},
-                       Case{0140644, false}}) {
+  for (const Case c : {Case{0600, true}, Case{0100600, true}, Case{0020644, false},
+                       Case{0010644, false}, Case{0140644, false}}) {
     fs::remove_all(root_ / "out");
     fs::create_directories(root_ / "out");
     ZipEntry e{"file", "data"};
@@ -119,8 +129,8 @@ TEST_F(Extract, BombsAndTooManyEntriesAreCapped) {
 }
 
 TEST_F(Extract, DamagedEntryFailsTheWholePackage) {
-  ASSERT_TRUE(MakeZip(Zip(), {{"a.txt", "first entry"},
-                             {"b.bin", "PAYLOAD-MARKER-0123456789", false, true}}));
+  ASSERT_TRUE(MakeZip(
+      Zip(), {{"a.txt", "first entry"}, {"b.bin", "PAYLOAD-MARKER-0123456789", false, true}}));
   ASSERT_TRUE(test::SpoilBytes(Zip(), "PAYLOAD-MARKER"));
   const ExtractResult r = ExtractZip(Zip(), Out());
   EXPECT_FALSE(r.ok);

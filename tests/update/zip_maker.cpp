@@ -23,9 +23,10 @@ bool MakeZip(const std::string& path, const std::vector<ZipEntry>& entries) {
       info.external_fa = 0100644ul << 16;
     }
     // Version made by: Unix (3), so the file type in the attributes counts.
-    const int rc = zipOpenNewFileInZip4_64(z, e.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                           e.stored ? 0 : Z_DEFLATED, e.stored ? 0 : 6, 0, -MAX_WBITS,
-                                           DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 3 << 8, 0, 0);
+    const int rc =
+        zipOpenNewFileInZip4_64(z, e.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                e.stored ? 0 : Z_DEFLATED, e.stored ? 0 : 6, 0, -MAX_WBITS,
+                                DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 3 << 8, 0, 0);
     if (rc != ZIP_OK) {
       ok = false;
       break;

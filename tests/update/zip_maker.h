@@ -11,8 +11,8 @@ namespace qv::test {
 struct ZipEntry {
   std::string name;
   std::string data;
-  bool symlink = false;  // made on Unix with the link file type; data is the target
-  bool stored = false;   // no compression (so the bytes can be spoiled in place)
+  bool symlink = false;         // made on Unix with the link file type; data is the target
+  bool stored = false;          // no compression (so the bytes can be spoiled in place)
   std::uint32_t unix_mode = 0;  // 0: 0100644 for a file, 0040755 for a folder
 };
 

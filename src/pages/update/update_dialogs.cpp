@@ -26,7 +26,8 @@ std::string UpdateProgressDlg::StepText() const {
 }
 
 bool UpdateProcessDlg::CreateCentred(DUI::MWindow* parent) {
-  if (Create(parent, "UpdateProcessDlg", kPopupStyle, kToolWindowExStyle, {0, 0, kWidth, kHeight}) == 0)
+  if (Create(parent, "UpdateProcessDlg", kPopupStyle, kToolWindowExStyle,
+             {0, 0, kWidth, kHeight}) == 0)
     return false;
   CenterWindow(parent);
   return true;

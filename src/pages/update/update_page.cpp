@@ -61,7 +61,9 @@ UpdatePage::UpdatePage(UpdatePageOptions options)
     : options_(std::move(options)),
       policy_(options_.policy ? options_.policy : std::make_shared<update::CheckPolicy>()) {}
 
-UpdatePage::~UpdatePage() { Close(); }
+UpdatePage::~UpdatePage() {
+  Close();
+}
 
 void UpdatePage::Build(PageHost& host) {
   host_ = &host;
@@ -120,7 +122,8 @@ update::HttpOptions UpdatePage::Http(const std::atomic<bool>& cancel) const {
 }
 
 bool UpdatePage::Dismissed(const char* setting, const std::string& version) const {
-  return options_.settings != nullptr && !version.empty() && options_.settings->ReadText(setting) == version;
+  return options_.settings != nullptr && !version.empty() &&
+         options_.settings->ReadText(setting) == version;
 }
 
 void UpdatePage::Fail(int kind, const std::string& error) {
@@ -188,13 +191,15 @@ bool UpdatePage::RunTask(DeviceTask code, std::int32_t) {
       if (manager.CurrentConnection() != 0 || !manager.ReleaseOfMode(0, release)) return true;
       const std::string address = host->Session().State().firmware_url();
       if (address.empty()) return true;
-      options_.runner->Post([this, automatic, address, current = Hex(release)](const std::atomic<bool>& cancel) {
-        FirmwareCheckJob(automatic, address, current, cancel);
-      });
+      options_.runner->Post(
+          [this, automatic, address, current = Hex(release)](const std::atomic<bool>& cancel) {
+            FirmwareCheckJob(automatic, address, current, cancel);
+          });
       return true;
     }
     case task::kSoftwareDownload:
-      options_.runner->Post([this](const std::atomic<bool>& cancel) { SoftwareDownloadJob(cancel); });
+      options_.runner->Post(
+          [this](const std::atomic<bool>& cancel) { SoftwareDownloadJob(cancel); });
       return true;
     case task::kFirmwareUpgrade: {
       bool flash = false;
@@ -215,7 +220,8 @@ bool UpdatePage::RunTask(DeviceTask code, std::int32_t) {
         firmware_address_ = host->Session().State().firmware_url();
       }
       Post(kMsgUpdateStep, kDownloading, 5);
-      options_.runner->Post([this](const std::atomic<bool>& cancel) { FirmwareDownloadJob(cancel); });
+      options_.runner->Post(
+          [this](const std::atomic<bool>& cancel) { FirmwareDownloadJob(cancel); });
       return true;
     }
     default:
@@ -239,7 +245,8 @@ bool UpdatePage::WaitStartDelay(const std::atomic<bool>& cancel) {
 }
 
 void UpdatePage::SoftwareCheckJob(bool automatic, const std::atomic<bool>& cancel) {
-  if (automatic && options_.settings != nullptr && options_.settings->ReadInt(kNoUpdateCheckSetting) != 0)
+  if (automatic && options_.settings != nullptr &&
+      options_.settings->ReadInt(kNoUpdateCheckSetting) != 0)
     return;
   if (automatic && !WaitStartDelay(cancel)) return;
   std::string address;
@@ -251,13 +258,15 @@ void UpdatePage::SoftwareCheckJob(bool automatic, const std::atomic<bool>& cance
   }
   if (address.empty()) return;
   update::CheckState state;
-  if (options_.settings != nullptr) state = update::CheckPolicy::Load(*options_.settings, "SoftwareCheck");
+  if (options_.settings != nullptr)
+    state = update::CheckPolicy::Load(*options_.settings, "SoftwareCheck");
   if (!policy_->MayCheck(state, automatic)) return;
   update::HttpOptions o = Http(cancel);
   policy_->Prepare(state, o);
   const update::VersionCheck check = update::CheckSoftware(address, current, o, state.last_version);
   policy_->Record(state, check.response, check.answered ? check.latest : std::string());
-  if (options_.settings != nullptr) update::CheckPolicy::Save(*options_.settings, "SoftwareCheck", state);
+  if (options_.settings != nullptr)
+    update::CheckPolicy::Save(*options_.settings, "SoftwareCheck", state);
   if (cancel) return;
   if (!check.answered) {
     {
@@ -279,17 +288,21 @@ void UpdatePage::SoftwareCheckJob(bool automatic, const std::atomic<bool>& cance
 
 void UpdatePage::FirmwareCheckJob(bool automatic, std::string address, std::string current,
                                   const std::atomic<bool>& cancel) {
-  if (automatic && options_.settings != nullptr && options_.settings->ReadInt(kNoUpdateCheckSetting) != 0)
+  if (automatic && options_.settings != nullptr &&
+      options_.settings->ReadInt(kNoUpdateCheckSetting) != 0)
     return;
   if (automatic && !WaitStartDelay(cancel)) return;
   update::CheckState state;
-  if (options_.settings != nullptr) state = update::CheckPolicy::Load(*options_.settings, "FirmwareCheck");
+  if (options_.settings != nullptr)
+    state = update::CheckPolicy::Load(*options_.settings, "FirmwareCheck");
   if (!policy_->MayCheck(state, automatic)) return;
   update::HttpOptions o = Http(cancel);
   policy_->Prepare(state, o);
-  const update::VersionCheck check = update::CheckFirmware(Address(address), current, o, state.last_version);
+  const update::VersionCheck check =
+      update::CheckFirmware(Address(address), current, o, state.last_version);
   policy_->Record(state, check.response, check.answered ? check.latest : std::string());
-  if (options_.settings != nullptr) update::CheckPolicy::Save(*options_.settings, "FirmwareCheck", state);
+  if (options_.settings != nullptr)
+    update::CheckPolicy::Save(*options_.settings, "FirmwareCheck", state);
   if (cancel) return;
   if (!check.answered) {
     {
@@ -310,7 +323,8 @@ void UpdatePage::FirmwareCheckJob(bool automatic, std::string address, std::stri
     firmware_state_ = 1;
     SetText(kMouseStatus, LookupText(kNewVersionText) + ": V" + Dotted(check.latest));
     SetEnabled(kMouseFirmwareButton, true);
-    if (!(automatic && Dismissed(kDismissedFirmwareSetting, check.latest))) Post(kMsgUpdateFound, kFirmware, 1);
+    if (!(automatic && Dismissed(kDismissedFirmwareSetting, check.latest)))
+      Post(kMsgUpdateFound, kFirmware, 1);
   } else {
     firmware_state_ = 2;
     SetText(kMouseStatus, LookupText(kLatestText));
@@ -332,8 +346,9 @@ void UpdatePage::SoftwareDownloadJob(const std::atomic<bool>& cancel) {
   o.max_bytes = update::kMaxPackageBytes;
   o.total_timeout = std::chrono::milliseconds(0);
   o.progress = [this](int percent) { Post(kMsgDownloadProgress, 0, percent); };
-  const update::PackageFetch fetch = update::FetchPackage(update::SoftwarePackageUrl(address, latest),
-                                                          options_.temp_folder, update::InstallerName(latest), o);
+  const update::PackageFetch fetch =
+      update::FetchPackage(update::SoftwarePackageUrl(address, latest), options_.temp_folder,
+                           update::InstallerName(latest), o);
   if (!fetch.ok) return Fail(kSoftware, fetch.error);
   ::chmod(fetch.wanted.c_str(), 0700);
   {
@@ -358,8 +373,9 @@ void UpdatePage::FirmwareDownloadJob(const std::atomic<bool>& cancel) {
   o.total_timeout = std::chrono::milliseconds(0);
   // The download fills the bar up to 7 %, as unpacking follows.
   o.progress = [this](int percent) { Post(kMsgUpdateStep, kDownloading, 5 + percent * 2 / 100); };
-  const update::PackageFetch fetch = update::FetchPackage(update::FirmwarePackageUrl(address, latest),
-                                                          options_.temp_folder, update::FirmwareImageName(latest), o);
+  const update::PackageFetch fetch =
+      update::FetchPackage(update::FirmwarePackageUrl(address, latest), options_.temp_folder,
+                           update::FirmwareImageName(latest), o);
   if (!fetch.ok) return Fail(kFirmware, fetch.error);
   Post(kMsgUpdateStep, kUnpacking, 7);
   std::string error;
@@ -388,8 +404,10 @@ void UpdatePage::FlashOnWorker() {
   if (host == nullptr) return;
   update::FlashOptions options;
   options.progress = [this](int percent) { Post(kMsgUpdateStep, kUpdatingFirmware, percent); };
-  const update::FlashOutcome outcome = update::FlashImage(host->Session().Manager(), image, options);
-  if (outcome != update::FlashOutcome::kDone) return Fail(kFirmware, update::FlashOutcomeText(outcome));
+  const update::FlashOutcome outcome =
+      update::FlashImage(host->Session().Manager(), image, options);
+  if (outcome != update::FlashOutcome::kDone)
+    return Fail(kFirmware, update::FlashOutcomeText(outcome));
   // The mouse restarts with its new firmware, and its leaving closes the open message boxes.
   // The jobs of its removal and arrival run on this worker after this one, so the flag is
   // set before the read-back that reports it back.
@@ -441,7 +459,8 @@ std::int64_t UpdatePage::OnWindowMessage(unsigned msg, std::int64_t wparam, std:
     case kMsgCheckFailed: {
       PageHost* host = host_.load();
       if (host == nullptr) return 1;
-      Ask(&host->Window(), 0, LookupText(wparam == kSoftware ? kSoftwareCaption : kMouseFirmwareText),
+      Ask(&host->Window(), 0,
+          LookupText(wparam == kSoftware ? kSoftwareCaption : kMouseFirmwareText),
           LookupText(kCheckFailedText) + " " + LastError());
       return 1;
     }
@@ -457,9 +476,11 @@ void UpdatePage::OnUpdateFound(int kind) {
   if (kind == kSoftware) {
     const std::string latest = LatestSoftware();
     if (latest.empty()) return;
-    const std::string text = LookupText(kNewVersionText) + ":V" + latest + ", " + LookupText(kInstallQuestion);
+    const std::string text =
+        LookupText(kNewVersionText) + ":V" + latest + ", " + LookupText(kInstallQuestion);
     if (Ask(owner, 4, LookupText(kSoftwareCaption), text) != DUI::kIdOk) {
-      if (options_.settings != nullptr) options_.settings->WriteText(kDismissedSoftwareSetting, latest);
+      if (options_.settings != nullptr)
+        options_.settings->WriteText(kDismissedSoftwareSetting, latest);
       return;
     }
     if (update::IsPackagedInstall(options_.program_folder)) {
@@ -471,9 +492,11 @@ void UpdatePage::OnUpdateFound(int kind) {
   } else if (kind == kFirmware) {
     const std::string latest = LatestFirmware();
     if (latest.empty()) return;
-    const std::string text = LookupText(kNewVersionText) + ":V" + Dotted(latest) + ", " + LookupText(kInstallQuestion);
+    const std::string text =
+        LookupText(kNewVersionText) + ":V" + Dotted(latest) + ", " + LookupText(kInstallQuestion);
     if (Ask(owner, 4, LookupText(kMouseFirmwareText), text) != DUI::kIdOk) {
-      if (options_.settings != nullptr) options_.settings->WriteText(kDismissedFirmwareSetting, latest);
+      if (options_.settings != nullptr)
+        options_.settings->WriteText(kDismissedFirmwareSetting, latest);
       return;
     }
     RunProgressWindow(kFirmware);

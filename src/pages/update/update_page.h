@@ -34,12 +34,12 @@ inline constexpr const char* kDismissedSoftwareSetting = "DismissedSoftware";
 inline constexpr const char* kDismissedFirmwareSetting = "DismissedFirmware";
 
 struct UpdatePageOptions {
-  update::NetworkRunner* runner = nullptr;  // required
-  SettingsStore* settings = nullptr;        // null: nothing remembered, checks always on
-  std::string temp_folder;                  // run folders of downloads go below it
-  std::string program_folder;               // a packaged install is not replaced
-  bool autostarted = false;                 // the first automatic check waits 1 to 10 minutes
-  update::HttpOptions http;                 // time-outs
+  update::NetworkRunner* runner = nullptr;      // required
+  SettingsStore* settings = nullptr;            // null: nothing remembered, checks always on
+  std::string temp_folder;                      // run folders of downloads go below it
+  std::string program_folder;                   // a packaged install is not replaced
+  bool autostarted = false;                     // the first automatic check waits 1 to 10 minutes
+  update::HttpOptions http;                     // time-outs
   std::shared_ptr<update::CheckPolicy> policy;  // null: the wall clock and real dice
   // Rewrites the configured addresses (a test server); null keeps them.
   std::function<std::string(const std::string&)> rebase;
@@ -69,7 +69,9 @@ class UpdatePage final : public Page {
   void VersionsChanged() override;
 
   // State for the window and tests.
-  int SoftwareState() const { return software_state_.load(); }  // 0 not checked, 1 newer, 2 up to date
+  int SoftwareState() const {
+    return software_state_.load();
+  }  // 0 not checked, 1 newer, 2 up to date
   int FirmwareState() const { return firmware_state_.load(); }
   std::string LatestSoftware() const;
   std::string LatestFirmware() const;

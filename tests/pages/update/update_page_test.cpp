@@ -15,8 +15,8 @@
 #include "pages/update/update_page.h"
 #include "platform/settings_store.h"
 #include "sim/firmware_receiver.h"
-#include "update/test_http_server.h"
 #include "update/sha256.h"
+#include "update/test_http_server.h"
 #include "update/update_service.h"
 #include "update/zip_maker.h"
 
@@ -50,9 +50,11 @@ class UpdatePageTest : public MainWindowTest {
     o.program_folder = program_folder_.empty() ? (home_ / "program/") : program_folder_;
     o.http.connect_timeout = 2000ms;
     o.http.stall_timeout = 20000ms;
-    o.policy = std::make_shared<update::CheckPolicy>([this] { return now_.load(); },
-                                                     [](std::int64_t a, std::int64_t) { return a; });
-    o.rebase = [this](const std::string& address) { return cli::RebaseAddress(address, server_.Base()); };
+    o.policy = std::make_shared<update::CheckPolicy>(
+        [this] { return now_.load(); }, [](std::int64_t a, std::int64_t) { return a; });
+    o.rebase = [this](const std::string& address) {
+      return cli::RebaseAddress(address, server_.Base());
+    };
     o.start_program = [this](const std::vector<std::string>& argv) {
       started_.push_back(argv);
       return true;
@@ -76,7 +78,8 @@ class UpdatePageTest : public MainWindowTest {
     server_.ServeText("/firmware/lance/mouse/version", text);
     auto image = sim::MakeFirmwareImage("LN11", version, size);
     const std::string zip = (home_ / "fw.zip");
-    ASSERT_TRUE(MakeZip(zip, {{update::FirmwareImageName(text), std::string(image.begin(), image.end())}}));
+    ASSERT_TRUE(
+        MakeZip(zip, {{update::FirmwareImageName(text), std::string(image.begin(), image.end())}}));
     std::ifstream in(zip, std::ios::binary);
     server_.ServeText("/firmware/lance//mouse//" + update::FirmwarePackageName(text),
                       std::string(std::istreambuf_iterator<char>(in), {}));
@@ -92,7 +95,8 @@ class UpdatePageTest : public MainWindowTest {
           const auto end = std::chrono::steady_clock::now() + 10s;
           while (!w.IsModalEnded() && std::chrono::steady_clock::now() < end) {
             Pump();
-            if (steps_.empty() || steps_.back() != dialog.StepText()) steps_.push_back(dialog.StepText());
+            if (steps_.empty() || steps_.back() != dialog.StepText())
+              steps_.push_back(dialog.StepText());
             std::this_thread::sleep_for(1ms);
           }
         },
@@ -150,9 +154,12 @@ TEST_F(UpdatePageTest, OfferedFirmwareIsDownloadedAndFlashedWithProgress) {
   AnswerProgressWindow("UpdateTipDlg");
   host_.AnswerMessageBox(DUI::kIdOk);  // "Update complete"
   Open();
-  ASSERT_TRUE(WaitFor([this] { return mouse_->Status(kLance)->firmware_version != 0x0000 &&
-                                      host_.modal_runs().size() == 1 && host_.message_boxes().size() == 2; },
-                      10000ms));
+  ASSERT_TRUE(WaitFor(
+      [this] {
+        return mouse_->Status(kLance)->firmware_version != 0x0000 &&
+               host_.modal_runs().size() == 1 && host_.message_boxes().size() == 2;
+      },
+      10000ms));
   EXPECT_EQ(mouse_->Status(kLance)->firmware_version, next);
   ASSERT_GE(host_.message_boxes().size(), 2u);
   EXPECT_NE(host_.message_boxes()[0].text.find("New version:V"), std::string::npos);
@@ -177,7 +184,8 @@ TEST_F(UpdatePageTest, FailedFirmwareDownloadClosesTheWindowAndSaysWhy) {
   host_.AnswerMessageBox(DUI::kIdOk);
   Open();
   ASSERT_TRUE(WaitFor([this] { return host_.message_boxes().size() == 2; }, 10000ms));
-  EXPECT_EQ(host_.message_boxes()[1].text.rfind("The update failed:", 0), 0u) << host_.message_boxes()[1].text;
+  EXPECT_EQ(host_.message_boxes()[1].text.rfind("The update failed:", 0), 0u)
+      << host_.message_boxes()[1].text;
   EXPECT_TRUE(page_->TipDialog()->IsModalEnded());
   EXPECT_EQ(mouse_->Status(kLance)->firmware_version, before);
   EXPECT_TRUE(host_.failures().empty());
@@ -230,7 +238,8 @@ TEST_F(UpdatePageTest, SoftwareUpdateStartsTheInstallerOnlyAfterYesAndADigestTha
   host_.AnswerMessageBox(DUI::kIdOk);
   Open();
   ASSERT_TRUE(WaitFor([this] { return host_.message_boxes().size() == 2; }, 10000ms));
-  EXPECT_NE(host_.message_boxes()[1].text.find("SHA-256"), std::string::npos) << host_.message_boxes()[1].text;
+  EXPECT_NE(host_.message_boxes()[1].text.find("SHA-256"), std::string::npos)
+      << host_.message_boxes()[1].text;
   EXPECT_TRUE(started_.empty());
   EXPECT_EQ(ended_, 0);
   EXPECT_TRUE(host_.failures().empty());
@@ -243,8 +252,9 @@ TEST_F(UpdatePageTest, SoftwareUpdateWithAMatchingDigestStartsTheInstallerAndEnd
   std::ifstream in(zip, std::ios::binary);
   const std::string bytes(std::istreambuf_iterator<char>(in), {});
   server_.ServeText("/software///Mouse-Setup-1.0.4.zip", bytes);
-  server_.ServeText("/software///Mouse-Setup-1.0.4.zip.sha256",
-                    update::Sha256Hex({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}));
+  server_.ServeText(
+      "/software///Mouse-Setup-1.0.4.zip.sha256",
+      update::Sha256Hex({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}));
   host_.AnswerMessageBox(DUI::kIdOk);
   AnswerProgressWindow("UpdateProcessDlg");
   Open();
