@@ -109,7 +109,7 @@ constexpr RouteEntry kRoutes[] = {
     ToPage(231, 233, P::kLight, true),
     R(218, 224, RouteKind::kNothing),
     // Application options and update.
-    ToPage(248, 249, P::kSettings),
+    ToPage(248, 249, P::kUpdate),
     ToPage(259, P::kSettings),
     ToPage(265, 266, P::kSettings),
     ToPage(273, P::kSettings),
@@ -671,6 +671,9 @@ std::int64_t DeviceMainDlg::OnWindowMessage(unsigned msg, std::int64_t wparam,
       return AskPages(msg, wparam, lparam);
     case kMsgUpdateFound:
     case kMsgDownloadProgress:
+    case kMsgUpdateStep:
+    case kMsgUpdateDone:
+    case kMsgCheckFailed:
       return AskPages(msg, wparam, lparam);
     case kMsgLanguageChanged:
       ApplyLanguageTexts();

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "cli/options_commands.h"
 #include "cli/session.h"
 #include "cli/settings_commands.h"
+#include "cli/update_commands.h"
 #include "core/dpi_scale.h"
 #include "device/device_filter.h"
 #include "platform/sim_folders.h"
@@ -264,6 +266,8 @@ commands:
   macro list | show NAME | export NAME FILE | import FILE | delete NAME
   options show | autostart on|off | minimized on|off | close tray|exit | language ID|NAME
   autostart on|off, language show | set ID|NAME   short forms of options
+  update check [--server URL]   current and offered software and firmware versions
+  firmware flash FILE [--yes]   write a firmware image into the mouse on its cable
   sync                 read every setting back from the mouse into the store
   settings             every stored configuration value of the current profile
   help [COMMAND]       this help, or the help of one command
@@ -341,6 +345,7 @@ std::string CommandHelp(const std::string& command) {
   if (IsButtonCommand(command)) return ButtonCommandHelp();
   if (IsMacroCommand(command)) return MacroCommandHelp();
   if (IsOptionsCommand(command)) return OptionsCommandHelp();
+  if (IsUpdateCommand(command)) return UpdateCommandHelp(command);
   return SettingsCommandHelp(command);
 }
 
@@ -350,7 +355,7 @@ namespace {
 bool IsCommandOption(const std::string& command, const std::string& arg) {
   if (command == "list" || command == "info") return arg == "--porcelain";
   if (command == "watch") return arg == "--seconds" || arg.rfind("--seconds=", 0) == 0;
-  return false;
+  return IsUpdateOption(command, arg);
 }
 
 int Version(const std::string& program_folder, std::ostream& out, std::ostream& err) {
@@ -429,6 +434,7 @@ int RunCommand(const GlobalOptions& options, const std::string& program_folder, 
   const bool light = IsLightCommand(command);
   const bool buttons = IsButtonCommand(command);
   const bool macro = IsMacroCommand(command);
+  const bool update = IsUpdateCommand(command);
   bool porcelain = false;
   std::optional<double> seconds;
   if (light) {
@@ -437,6 +443,8 @@ int RunCommand(const GlobalOptions& options, const std::string& program_folder, 
     if (const int usage = CheckButtonUsage(args, err)) return usage;
   } else if (macro) {
     if (const int usage = CheckMacroUsage(args, err)) return usage;
+  } else if (update) {
+    if (const int usage = CheckUpdateUsage(command, args, err)) return usage;
   } else if (settings) {
     if (const int usage = CheckSettingsUsage(command, args, err)) return usage;
   } else if (command == "watch") {
@@ -476,6 +484,8 @@ int RunCommand(const GlobalOptions& options, const std::string& program_folder, 
     status = RunButtonCommand(session, args, out, err);
   else if (macro)
     status = RunMacroCommand(session, args, out, err);
+  else if (update)
+    status = RunUpdateCommand(session, command, args, std::cin, out, err);
   else if (settings)
     status = RunSettingsCommand(session, command, args, out, err);
   else if (command == "list")

@@ -62,6 +62,13 @@ enum WindowMessage : unsigned {
   kMsgActivateInstance = 2101,
   // Private: the worker asks the UI thread to close the transient windows.
   kMsgCloseTransient = 2102,
+  // Private, of the updates: a step of the firmware update (wparam text id, lparam percent),
+  // the end of an update job (wparam 1 software, 2 firmware; lparam 0 done, 1 failed, 2 the
+  // flashed mouse is back), and a
+  // check the user asked for that got no answer (wparam 1 software, 2 firmware).
+  kMsgUpdateStep = 2103,
+  kMsgUpdateDone = 2104,
+  kMsgCheckFailed = 2105,
 };
 inline constexpr std::int64_t kEndMagic = 610;
 
@@ -85,6 +92,7 @@ enum class PageId : int {
   kMacros = 4,
   kLight = 5,
   kSettings = 7,  // versions, firmware, factory reset and the application options
+  kUpdate = 8,    // the version area of the settings tab: no tab of its own
 };
 
 }  // namespace qv

@@ -672,13 +672,32 @@ bool DeviceManager::UpgradeTransfer(const std::array<std::uint8_t, kUpgradeRepor
   std::lock_guard lock(mutex_);
   if (!upgrade_handle_) return false;
   if (upgrade_handle_->Write(report.data(), report.size()) > 0) return true;
-  // The boot loader sometimes refuses a write while busy; a second try and one read tell
-  // whether it took the report after all.
+  // The boot loader sometimes refuses a write while busy; only a second write that it takes
+  // counts. Any input report that happens to wait says nothing about this one.
   Sleep(timings_.upgrade_retry_delay);
-  upgrade_handle_->Write(report.data(), report.size());
-  Sleep(timings_.upgrade_read_delay);
-  std::array<std::uint8_t, kUpgradeReport> answer{};
-  return upgrade_handle_->Read(answer.data(), answer.size(), timings_.upgrade_read_timeout_ms) > 0;
+  return upgrade_handle_->Write(report.data(), report.size()) > 0;
+}
+
+DeviceManager::UpgradeOpen DeviceManager::OpenUpgradeOfCurrent() {
+  std::lock_guard lock(mutex_);
+  upgrade_handle_.reset();
+  const std::optional<std::size_t> current = SelectLocked();
+  if (!current || !backend_) return UpgradeOpen::kNoDevice;
+  const DeviceRecord& record = devices_[*current].record;
+  if (record.connection_mode != 0) return UpgradeOpen::kNotCable;
+  const std::vector<HidDeviceInfo> all = backend_->Enumerate();
+  std::string usb_device;
+  for (const HidDeviceInfo& info : all) {
+    if (info.path == record.path) usb_device = info.usb_device;
+  }
+  // Without knowing the device, no guess: a wrong guess flashes another mouse.
+  if (usb_device.empty()) return UpgradeOpen::kNoInterface;
+  for (const HidDeviceInfo& info : all) {
+    if (info.usb_device != usb_device || !IsUpgradeCollection(info.usage_page, info.usage)) continue;
+    upgrade_handle_ = backend_->Open(info.path);
+    if (upgrade_handle_) return UpgradeOpen::kOpened;
+  }
+  return UpgradeOpen::kNoInterface;
 }
 
 // ---- device changes --------------------------------------------------------------------

@@ -67,8 +67,6 @@ struct DeviceTimings {
   int notification_timeout_ms = 100;  // read on the current interface
   int receiver_read_timeout_ms = 10;  // reads on receivers without a usable mouse
   std::chrono::milliseconds upgrade_retry_delay{3};
-  std::chrono::milliseconds upgrade_read_delay{5};
-  int upgrade_read_timeout_ms = 1000;
   // How often WaitForNotification ends so that interfaces that cannot be waited on are read.
   std::chrono::milliseconds look_interval{15};
 };
@@ -164,6 +162,11 @@ class DeviceManager {
   // collection and keeps it as the upgrade handle (none when nothing matches); true if one
   // opened.
   bool OpenUpgradeInterface(std::uint16_t vendor_id, std::uint16_t product_id);
+  // The upgrade interface of the very USB device behind the current interface, and only for a
+  // mouse on its cable: through the receiver the receiver would be flashed, and with two
+  // identical mice the first of that identity may be the other one.
+  enum class UpgradeOpen { kOpened, kNoDevice, kNotCable, kNoInterface };
+  UpgradeOpen OpenUpgradeOfCurrent();
   bool HasUpgradeInterface() const;
   void CloseUpgradeInterface();
   bool UpgradeTransfer(const std::array<std::uint8_t, kUpgradeReport>& report);

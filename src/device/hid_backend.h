@@ -20,6 +20,9 @@ struct HidDeviceInfo {
   std::uint16_t usage = 0;
   int interface_number = -1;
   std::string product;  // product string, UTF-8; may be empty
+  // The USB device the interface belongs to: the same text for every interface of one
+  // plugged device, another for an identical device beside it; empty when unknown.
+  std::string usb_device;
 };
 
 class Waker;

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -15,6 +16,22 @@
 
 namespace qv {
 namespace {
+
+// /dev/hidrawN -> the sysfs folder of the USB device it hangs under:
+// /sys/class/hidraw/hidrawN/device is the HID device, its parent the USB interface, and the
+// parent of that the USB device shared by all its interfaces.
+std::string UsbDeviceOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos || path.compare(0, 5, "/dev/") != 0) return {};
+  std::error_code ec;
+  const std::filesystem::path hid =
+      std::filesystem::canonical("/sys/class/hidraw/" + path.substr(slash + 1) + "/device", ec);
+  if (ec) return {};
+  const std::filesystem::path usb = hid.parent_path().parent_path();
+  if (usb.empty() || usb == usb.root_path()) return {};
+  return usb.string();
+}
+
 
 // hid_init/hid_exit are process-wide; several backends may exist (tests, a tracing
 // decorator around a fresh one), so the library is started once and released with the last.
@@ -127,6 +144,7 @@ class HidapiBackend final : public HidBackend {
       info.usage = it->usage;
       info.interface_number = it->interface_number;
       info.product = WideToUtf8(it->product_string);
+      info.usb_device = UsbDeviceOf(info.path);
       result.push_back(std::move(info));
     }
     return result;

@@ -124,6 +124,9 @@ struct VirtualMouse::Core {
   int garble = 0;
   std::chrono::milliseconds delay{0};
   bool restart_after_flash = true;
+  // Upgrade-write fault: after `upgrade_pass` more writes are taken, `upgrade_fail` are refused.
+  int upgrade_pass = 0;
+  int upgrade_fail = 0;
   DeviceChangeCallback callback;
 
   Model* Find(std::int32_t type) {
@@ -156,6 +159,7 @@ struct VirtualMouse::Core {
                                                   {kKeyboardInterface, 0x0001, 0x0006},
                                                   {kCommandInterface, 0xFF01, 0x0010},
                                                   {kUpgradeInterface, 0xFFEF, 0x0000}};
+    const std::string usb_device = "sim-usb" + std::to_string(next_node);
     for (const Collection& c : kCollections) {
       Interface i;
       const std::string node = "simhidraw" + std::to_string(next_node++);
@@ -170,6 +174,7 @@ struct VirtualMouse::Core {
       i.info.usage_page = c.usage_page;
       i.info.usage = c.usage;
       i.info.interface_number = c.number;
+      i.info.usb_device = usb_device;
       i.info.product = m.device.Model().name + (link == Link::kReceiver ? " Receiver" : "");
       i.model = IndexOf(m);
       i.link = link;
@@ -261,6 +266,14 @@ struct VirtualMouse::Core {
   int WriteUpgrade(Interface& i, const std::uint8_t* data, std::size_t length,
                    std::vector<DeviceChangeEvent>& events) {
     if (data[0] != kUpgradeReportId || length > kUpgradeReportBytes + 1) return -1;
+    if (upgrade_fail > 0) {
+      if (upgrade_pass > 0) {
+        --upgrade_pass;
+      } else {
+        --upgrade_fail;
+        return -1;
+      }
+    }
     Model& m = models[i.model];
     FirmwareReceiver& receiver = i.link == Link::kCable ? m.cable_flash : m.receiver_flash;
     std::uint16_t version = 0;
@@ -545,6 +558,12 @@ void VirtualMouse::ClearFaults() {
   core_->drop = 0;
   core_->garble = 0;
   core_->delay = std::chrono::milliseconds(0);
+}
+
+void VirtualMouse::FailUpgradeWrites(int after, int count) {
+  std::lock_guard lock(core_->mutex);
+  core_->upgrade_pass = std::max(0, after);
+  core_->upgrade_fail = std::max(0, count);
 }
 
 void VirtualMouse::SetRestartAfterFlash(bool restart) {

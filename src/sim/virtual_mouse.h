@@ -96,6 +96,10 @@ class VirtualMouse final : public HidBackend {
   void GarbleAnswers(int count);                      // the next `count` answers' data is spoiled
   void ClearFaults();
 
+  // The upgrade interface takes the next `after` writes, then refuses `count` writes (the
+  // report is lost, as when the boot loader is busy).
+  void FailUpgradeWrites(int after, int count);
+
   // After an accepted image the mouse restarts: its interfaces leave and come back with the
   // new release number. On by default.
   void SetRestartAfterFlash(bool restart);

@@ -40,7 +40,6 @@ class DeviceManagerTest : public ::testing::Test {
     DeviceTimings t;  // real read counts and slices; the fake answers at once anyway
     t.info_retry_delay = 0ms;
     t.upgrade_retry_delay = 0ms;
-    t.upgrade_read_delay = 0ms;
     dm.SetTimings(t);
     dm.AddCatalogueEntry(kVid, kWiredPid, kModel, 0, "QV01");
     dm.AddCatalogueEntry(kVid, kReceiverPid, kModel, 1, "QV01");
@@ -818,18 +817,59 @@ TEST_F(DeviceManagerTest, UpgradeInterfaceIsTheFirstOpenableFirmwareCollection) 
   EXPECT_EQ(fw.writes[0][0], 0x05);
   EXPECT_TRUE(fw.read_timeouts.empty());
 
-  // A refused write is tried once more, then one read decides.
+  // A refused write is tried once more, and only that second write decides: an input report
+  // that happens to wait is no proof the report arrived.
   fw.write_result = -1;
+  fw.Push(Bytes(64, 0x01));
   EXPECT_FALSE(dm.UpgradeTransfer(report));
   EXPECT_EQ(fw.writes.size(), 3u);
-  ASSERT_EQ(fw.read_timeouts.size(), 1u);
-  EXPECT_EQ(fw.read_timeouts[0], 1000);
-  fw.Push(Bytes(64, 0x01));
+  EXPECT_TRUE(fw.read_timeouts.empty());
+  fw.write_result = -2;
+  fw.fail_writes = 1;
   EXPECT_TRUE(dm.UpgradeTransfer(report));
+  EXPECT_EQ(fw.writes.size(), 5u);
 
   EXPECT_FALSE(dm.OpenUpgradeInterface(kVid, 0x7777));
   EXPECT_FALSE(dm.HasUpgradeInterface());
   EXPECT_EQ(fw.live_handles, 0);
+}
+
+TEST_F(DeviceManagerTest, UpgradeOpensTheFirmwareInterfaceOfTheSameCabledMouse) {
+  // Two identical mice on cables; the other mouse's firmware interface comes first.
+  auto place = [](FakeInterface& fi, const std::string& usb) -> FakeInterface& {
+    fi.info.usb_device = usb;
+    return fi;
+  };
+  FakeInterface& other_fw = place(hid->Add("b-fw", kVid, kWiredPid, 0xFFEF, 0x0000), "usb-b");
+  FakeInterface& mine = place(Wired("a-cmd"), "usb-a");
+  FakeInterface& mine_fw = place(hid->Add("a-fw", kVid, kWiredPid, 0xFFEF, 0x0000), "usb-a");
+  place(Wired("b-cmd"), "usb-b");
+  Scan();
+  dm.SetCurrentDeviceType(kModel);
+  ASSERT_EQ(dm.OpenUpgradeOfCurrent(), DeviceManager::UpgradeOpen::kOpened);
+  std::array<std::uint8_t, DeviceManager::kUpgradeReport> report{};
+  report[0] = 0x05;
+  EXPECT_TRUE(dm.UpgradeTransfer(report));
+  EXPECT_EQ(other_fw.opens, 0);
+  EXPECT_EQ(mine_fw.writes.size(), 1u);
+
+  // A device whose place is unknown is not guessed at.
+  mine.info.usb_device.clear();
+  EXPECT_EQ(dm.OpenUpgradeOfCurrent(), DeviceManager::UpgradeOpen::kNoInterface);
+  EXPECT_FALSE(dm.HasUpgradeInterface());
+}
+
+TEST_F(DeviceManagerTest, UpgradeRefusesAMouseBehindItsReceiver) {
+  FakeInterface& receiver = Receiver();
+  receiver.info.usb_device = "usb-r";
+  test::AnswersInfo(receiver, "QV01");
+  hid->Add("r-fw", kVid, kReceiverPid, 0xFFEF, 0x0000).info.usb_device = "usb-r";
+  Scan();
+  dm.SetCurrentDeviceType(kModel);
+  EXPECT_EQ(dm.OpenUpgradeOfCurrent(), DeviceManager::UpgradeOpen::kNotCable);
+  EXPECT_EQ(hid->At("r-fw").opens, 0);
+  dm.SetCurrentDeviceType(0);
+  EXPECT_EQ(dm.OpenUpgradeOfCurrent(), DeviceManager::UpgradeOpen::kNoDevice);
 }
 
 // ---- device changes --------------------------------------------------------------------
@@ -869,7 +909,7 @@ TEST(DeviceManagerTimings, DefaultsAreTheDevicesRealTiming) {
   EXPECT_EQ(t.info_retry_delay, 500ms);
   EXPECT_EQ(t.notification_timeout_ms, 100);
   EXPECT_EQ(t.receiver_read_timeout_ms, 10);
-  EXPECT_EQ(t.upgrade_read_timeout_ms, 1000);
+  EXPECT_EQ(t.upgrade_retry_delay, 3ms);
 }
 
 TEST(DeviceManagerWithoutBackend, FindsNothingAndStaysUsable) {

@@ -40,6 +40,7 @@ struct FakeInterface {
   std::vector<std::size_t> read_lengths;
   int opens = 0;
   int live_handles = 0;
+  int fail_writes = 0;  // the next writes that fail, before write_result applies
 
   void Push(Bytes bytes) { reads.push_back({std::move(bytes), -2}); }
   void PushEmpty(int count = 1) {
@@ -103,6 +104,10 @@ class FakeHandle final : public HidHandle {
   int Write(const std::uint8_t* data, std::size_t length) override {
     Bytes written(data, data + length);
     fi_->writes.push_back(written);
+    if (fi_->fail_writes > 0) {
+      --fi_->fail_writes;
+      return -1;
+    }
     const int result = fi_->write_result == -2 ? static_cast<int>(length) : fi_->write_result;
     if (result > 0 && fi_->on_write) fi_->on_write(written, *fi_);
     return result;

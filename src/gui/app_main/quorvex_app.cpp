@@ -21,6 +21,7 @@
 #include "i18n/language_text.h"
 #include "pages/lighting/palette_dlg.h"
 #include "platform/app_context.h"
+#include "platform/desktop_settings.h"
 #include "platform/folders.h"
 #include "platform/sim_folders.h"
 #include "sim/sim_model.h"
@@ -132,6 +133,8 @@ QuorvexApp::~QuorvexApp() {
   Shutdown();
   device_window_.reset();
   window_.reset();
+  update_page_.reset();
+  update_runner_.reset();
   DUI::Manager::SetHost(nullptr);
   renderer_.Stop();
 }
@@ -200,6 +203,26 @@ bool QuorvexApp::Create(std::string& error) {
   options.on_language_changed = [this] { host_.SetButtonTexts(LookupText(20), LookupText(23)); };
   // Started by the session to sit in the tray, with no tray to sit in: show the window.
   if (startup_.hidden_by_autorun && !tray_available()) startup_.hidden = false;
+  update_runner_ = std::make_unique<update::NetworkRunner>();
+  update_settings_ = std::make_unique<SettingsStore>(context.settings_folder());
+  UpdatePageOptions updates;
+  updates.runner = update_runner_.get();
+  updates.settings = update_settings_.get();
+  updates.temp_folder = context.data_folder() + "temp";
+  updates.program_folder = context.program_folder();
+  updates.autostarted = startup_.hidden;
+  updates.start_program = [](const std::vector<std::string>& argv) { return StartDetachedProgram(argv); };
+  updates.end_program = [this] { window_->PostMessage(kMsgEnd, 0, kEndMagic); };
+  // A demo on the virtual mouse may ask a server of its own (http only on this computer).
+  if (const char* server = std::getenv("QUORVEX_UPDATE_SERVER"); server != nullptr && command_line_.simulate) {
+    updates.rebase = [base = std::string(server)](const std::string& address) {
+      const std::size_t scheme = address.find("://");
+      const std::size_t path = scheme == std::string::npos ? std::string::npos : address.find('/', scheme + 3);
+      return path == std::string::npos ? address : base + address.substr(path);
+    };
+  }
+  update_page_ = std::make_unique<UpdatePage>(std::move(updates));
+  options.pages.push_back(update_page_.get());
   window_ = std::make_unique<DeviceMainDlg>(std::move(options));
   tray_.SetHandler([this](int click) {
     const QPoint at = QCursor::pos();

@@ -23,6 +23,9 @@
 #include "pages/macros/macro_page.h"
 #include "pages/performance/performance_page.h"
 #include "pages/options/options_page.h"
+#include "pages/update/update_page.h"
+#include "platform/settings_store.h"
+#include "update/network_runner.h"
 
 namespace qv::gui {
 
@@ -79,6 +82,10 @@ class QuorvexApp {
   std::unique_ptr<PerformancePage> performance_page_;
   std::unique_ptr<MacroPage> macro_page_;
   std::unique_ptr<OptionsPage> options_page_;
+  // Network and file work of the updates, never on the device worker.
+  std::unique_ptr<update::NetworkRunner> update_runner_;
+  std::unique_ptr<SettingsStore> update_settings_;
+  std::unique_ptr<UpdatePage> update_page_;
   std::unique_ptr<DeviceMainDlg> window_;
   std::unique_ptr<VirtualDeviceWindow> device_window_;
   bool shut_down_ = false;

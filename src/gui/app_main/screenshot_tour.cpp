@@ -12,6 +12,7 @@
 #include "gui/screenshot.h"
 #include "i18n/language_text.h"
 #include "pages/lighting/palette_dlg.h"
+#include "pages/update/update_dialogs.h"
 #include "pages/keys/key_page.h"
 #include "pages/macros/macro_page.h"
 #include "pages/macros/record_edit_dlg.h"
@@ -149,6 +150,30 @@ ScreenshotTour::ScreenshotTour(QuorvexApp& app, std::string folder)
     return true;
   });
   AddShot("save-wait", [&window] { return &window.SaveWait(); });
+
+  // The update windows as a download and a firmware transfer show them (no server needed).
+  auto process = std::make_shared<UpdateProcessDlg>();
+  auto tip = std::make_shared<UpdateTipDlg>();
+  Add("software update window", [&window, process] {
+    window.SaveWait().ShowWindow(DUI::kSwHide);
+    if (!process->IsCreated() && !process->CreateCentred(&window)) return true;
+    process->SetProgress(LookupText(590), 46);
+    process->ShowWindow(DUI::kSwShow);
+    return true;
+  });
+  AddShot("update-process", [process]() -> DUI::MWindow* { return process.get(); });
+  Add("firmware update window", [&window, process, tip] {
+    process->DestroyWindow();
+    if (!tip->IsCreated() && !tip->CreateCentred(&window)) return true;
+    tip->SetProgress(LookupText(592), 63);
+    tip->ShowWindow(DUI::kSwShow);
+    return true;
+  });
+  AddShot("update-tip", [tip]() -> DUI::MWindow* { return tip.get(); });
+  Add("close the update windows", [tip] {
+    tip->DestroyWindow();
+    return true;
+  });
 
   AddWidgetShot("virtual-devices", [this] { return static_cast<QWidget*>(app_.DeviceWindow()); });
 
