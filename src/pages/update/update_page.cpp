@@ -139,8 +139,13 @@ void UpdatePage::Fail(int kind, const std::string& error) {
 void UpdatePage::VersionsChanged() {
   PageHost* host = host_.load();
   if (host == nullptr) return;
-  if (awaiting_restart_.exchange(false)) Post(kMsgUpdateDone, kFirmware, kFlashedAndBack);
   DeviceManager& manager = host->Session().Manager();
+  // The restarting mouse leaves and comes back; each scan of that closes the open message
+  // boxes. "Complete" waits for the last of those jobs: the mouse is there and no re-scan is
+  // queued behind this one.
+  if (awaiting_restart_.load() && manager.CurrentConnection() >= 0 &&
+      host->Session().Tasks().Empty() && awaiting_restart_.exchange(false))
+    Post(kMsgUpdateDone, kFirmware, kFlashedAndBack);
   SetText(kMouseVersion, LookupText(kMouseFirmwareText));
   SetText(kReceiverVersion, LookupText(kReceiverFirmwareText));
   SetText(kMouseStatus, "");
