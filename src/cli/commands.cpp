@@ -16,6 +16,7 @@
 #include "cli/session.h"
 #include "cli/settings_commands.h"
 #include "cli/update_commands.h"
+#include "performance/factory_reset.h"
 #include "core/dpi_scale.h"
 #include "device/device_filter.h"
 #include "platform/sim_folders.h"
@@ -257,7 +258,7 @@ commands:
   watch [--seconds N]  print what the mouse reports until N seconds have passed or Ctrl+C:
                        DPI button presses, the mouse going on- or offline, devices
                        plugged and unplugged
-  profile list | switch N | rename N NAME | export N FILE | import FILE
+  profile list | switch N | rename N NAME | export N FILE | import [N] FILE
   dpi show | stage N VALUE | count COUNT | current N | colour N #RRGGBB
   rate show | set HZ
   lod 1|2, sensor MASK, response MS, sleep MINUTES, wake on|off, lightsoff on|off
@@ -269,6 +270,7 @@ commands:
   update check [--server URL]   current and offered software and firmware versions
   firmware flash FILE [--yes]   write a firmware image into the mouse on its cable
   sync                 read every setting back from the mouse into the store
+  factory-reset --yes  restore the mouse's factory settings and the store's with them
   settings             every stored configuration value of the current profile
   help [COMMAND]       this help, or the help of one command
 
@@ -343,6 +345,14 @@ std::string CommandHelp(const std::string& command) {
            "The help of quorvexctl, or of one command (as quorvexctl COMMAND --help).\n";
   if (IsLightCommand(command)) return LightCommandHelp();
   if (IsButtonCommand(command)) return ButtonCommandHelp();
+  if (command == "factory-reset")
+    return "usage: quorvexctl [global options] factory-reset --yes\n\n"
+           "Restore the mouse's factory settings: DPI stages, report rate, lights and button\n"
+           "functions. Profiles 1 to 4 get the model's factory values and profile 1 becomes\n"
+           "current; the button functions and lights of profiles 1 to 5 are cleared. Then\n"
+           "every setting is read back from the mouse. Nothing is changed without --yes, and\n"
+           "nothing in the store is cleared when the mouse does not take the reset (exit\n"
+           "status 1).\n";
   if (IsMacroCommand(command)) return MacroCommandHelp();
   if (IsOptionsCommand(command)) return OptionsCommandHelp();
   if (IsUpdateCommand(command)) return UpdateCommandHelp(command);
@@ -355,7 +365,19 @@ namespace {
 bool IsCommandOption(const std::string& command, const std::string& arg) {
   if (command == "list" || command == "info") return arg == "--porcelain";
   if (command == "watch") return arg == "--seconds" || arg.rfind("--seconds=", 0) == 0;
+  if (command == "factory-reset") return arg == "--yes";
   return IsUpdateOption(command, arg);
+}
+
+int FactoryResetCommand(Session& session, std::ostream& out, std::ostream& err) {
+  int status = kExitOk;
+  if (!session.PrepareDevice(status)) return status;
+  if (!performance::FactoryReset(session.context(), session.session().SynchronisedModels())) {
+    Error(err, "the mouse did not take the factory reset; nothing was changed");
+    return kExitNoDevice;
+  }
+  out << "the mouse is back to its factory settings; profile 1 is current\n";
+  return kExitOk;
 }
 
 int Version(const std::string& program_folder, std::ostream& out, std::ostream& err) {
@@ -435,6 +457,7 @@ int RunCommand(const GlobalOptions& options, const std::string& program_folder, 
   const bool buttons = IsButtonCommand(command);
   const bool macro = IsMacroCommand(command);
   const bool update = IsUpdateCommand(command);
+  const bool factory_reset = command == "factory-reset";
   bool porcelain = false;
   std::optional<double> seconds;
   if (light) {
@@ -447,6 +470,11 @@ int RunCommand(const GlobalOptions& options, const std::string& program_folder, 
     if (const int usage = CheckUpdateUsage(command, args, err)) return usage;
   } else if (settings) {
     if (const int usage = CheckSettingsUsage(command, args, err)) return usage;
+  } else if (factory_reset) {
+    if (args.size() != 1 || args[0] != "--yes") {
+      Error(err, "factory-reset clears the mouse's settings: confirm with quorvexctl factory-reset --yes");
+      return kExitUsage;
+    }
   } else if (command == "watch") {
     if (!ParseSeconds(args, seconds, err)) return kExitUsage;
   } else if (!Porcelain(command, args, porcelain, err)) {
@@ -488,6 +516,8 @@ int RunCommand(const GlobalOptions& options, const std::string& program_folder, 
     status = RunUpdateCommand(session, command, args, std::cin, out, err);
   else if (settings)
     status = RunSettingsCommand(session, command, args, out, err);
+  else if (factory_reset)
+    status = FactoryResetCommand(session, out, err);
   else if (command == "list")
     status = List(session, porcelain, out, err);
   else if (command == "info")

@@ -47,7 +47,7 @@ constexpr Usage kUsages[] = {
     {"profile", "switch", 1, "profile switch N"},
     {"profile", "rename", 2, "profile rename N NAME"},
     {"profile", "export", 2, "profile export N FILE"},
-    {"profile", "import", 1, "profile import FILE"},
+    {"profile", "import", 1, "profile import [N] FILE"},
     {"dpi", "show", 0, "dpi show"},
     {"dpi", "stage", 2, "dpi stage N VALUE"},
     {"dpi", "count", 1, "dpi count COUNT"},
@@ -308,7 +308,7 @@ class Runner {
         out_ << (p.current ? "* " : "  ") << p.id << "  " << p.display_name << '\n';
       return kOk;
     }
-    if (sub == "import") return ImportProfileFile(args[1]);
+    if (sub == "import" && args.size() == 2) return ImportProfileFile(ctx_.profile(), args[1]);
     const std::optional<long long> number = ParseNumber(args[1]);
     const auto found = std::find_if(profiles.begin(), profiles.end(), [&](const ProfileEntry& p) {
       return number && p.id == *number;
@@ -322,6 +322,7 @@ class Runner {
       return kUsage;
     }
     const std::int32_t id = found->id;
+    if (sub == "import") return ImportProfileFile(id, args[2]);
     if (sub == "switch") {
       std::vector<std::int32_t> tasks;
       ctx_.queue_task = [&tasks](std::int32_t t) { tasks.push_back(t); };
@@ -356,9 +357,9 @@ class Runner {
     return kOk;
   }
 
-  // A profile file into the current profile, then sent to the mouse as a switch sends it.
-  int ImportProfileFile(const std::string& path) {
-    const std::int32_t id = ctx_.profile();
+  // A profile file into profile `id`; when that is the current profile it is then sent to the
+  // mouse as a switch sends it.
+  int ImportProfileFile(std::int32_t id, const std::string& path) {
     const exchange::ImportResult r = exchange::ImportProfile(ctx_, id, path);
     if (!r.ok) {
       Error(err_, r.error);
@@ -376,6 +377,7 @@ class Runner {
       out_ << count(r.macros_dropped, "button", "buttons")
            << (r.macros_dropped == 1 ? " plays" : " play")
            << " its factory function: the macro in the file is not here\n";
+    if (id != ctx_.profile()) return kOk;
     return RunTask(task::kProfileSwitch) ? kOk : Fail();
   }
 
@@ -447,7 +449,8 @@ std::string SettingsCommandHelp(const std::string& command) {
     text += "List the profiles of the current model (* marks the current one), make profile N\n"
             "current and send its settings to the mouse, or give it a new name. export writes\n"
             "profile N (buttons, light, DPI stages, options) to an XML file; import reads one\n"
-            "into the current profile, which takes the file's name, and sends it to the mouse.\n"
+            "into profile N (the current one when N is left out), which takes the file's name;\n"
+            "the current profile is then sent to the mouse.\n"
             "A file's values are checked as the window checks them: what the model does not\n"
             "take is left out, and the lines printed say how much.\n";
   else if (command == "dpi")
@@ -497,7 +500,11 @@ int CheckSettingsUsage(const std::string& command, const std::vector<std::string
     return kUsage;
   }
   const std::size_t expected = static_cast<std::size_t>(usage->args) + (*usage->sub ? 1 : 0);
-  if (args.size() != expected) {
+  // profile import takes the profile to import into before the file, or imports into the
+  // current one.
+  const bool optional_profile = command == "profile" && args.size() == expected + 1 &&
+                                std::string_view(usage->sub) == "import";
+  if (args.size() != expected && !optional_profile) {
     Error(err, std::string("usage: quorvexctl ") + usage->synopsis);
     return kUsage;
   }

@@ -10,6 +10,7 @@
 #include "core/dpi_scale.h"
 #include "keys/key_codes.h"
 #include "keys/key_functions.h"
+#include "lighting/light_jobs.h"
 #include "lighting/light_model.h"
 #include "performance/performance_rules.h"
 #include "profiles/profile_names.h"
@@ -390,6 +391,9 @@ ImportResult ImportProfile(DeviceContext& context, std::int32_t profile, const s
     result.error = path + " holds no profile";
     return result;
   }
+  // A profile whose light page was never opened has no light rows yet; the file's rows go
+  // into the defaults.
+  if (context.state.has_light()) lighting::EnsureDefaultLights(context, profile);
   Reader reader(context, profile, doc);
   const Plan plan = reader.Read();
   result.skipped = plan.skipped;

@@ -924,5 +924,34 @@ TEST_F(CliMacro, ProfilesTravelAsFilesIntoTheCurrentProfile) {
   EXPECT_NE(run.err.find("No such file or directory"), std::string::npos) << run.err;
 }
 
+TEST_F(CliMacro, FactoryResetAsksForYesThenResetsMouseAndStore) {
+  ASSERT_EQ(Cli({"rate", "set", "500"}).status, kExitOk);
+  ASSERT_EQ(Cli({"button", "set", "3", "media", "mute"}).status, kExitOk);
+  CliRun run = Cli({"factory-reset"});
+  EXPECT_EQ(run.status, kExitUsage);
+  EXPECT_NE(run.err.find("factory-reset --yes"), std::string::npos) << run.err;
+  EXPECT_EQ(Entry(2), "80e200");  // nothing changed
+  run = Cli({"factory-reset", "--yes"});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  EXPECT_EQ(run.out, "the mouse is back to its factory settings; profile 1 is current\n");
+  EXPECT_EQ(Entry(2), "100400");  // the mouse's factory table
+  EXPECT_NE(Cli({"rate", "show"}).out.find("report rate: 1000 Hz"), std::string::npos);
+  EXPECT_NE(Cli({"button", "list"}).out.find("3  Wheel button      Middle click\n"), std::string::npos);
+}
+
+TEST_F(CliMacro, ProfileImportIntoAnotherProfileLeavesTheMouseAlone) {
+  ASSERT_EQ(Cli({"button", "set", "3", "media", "mute"}).status, kExitOk);
+  const std::string file = Dir() + "/Quiet.xml";
+  std::filesystem::create_directories(Dir());
+  ASSERT_EQ(Cli({"profile", "export", "1", file.c_str()}).status, kExitOk);
+  ASSERT_EQ(Cli({"button", "reset", "3"}).status, kExitOk);
+  const CliRun run = Cli({"profile", "import", "3", file.c_str()});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  EXPECT_EQ(run.out, "imported " + file + " into profile 3 (Quiet)\n");
+  EXPECT_EQ(Entry(2), "100400");  // profile 1 is on the mouse, unchanged
+  ASSERT_EQ(Cli({"profile", "switch", "3"}).status, kExitOk);
+  EXPECT_EQ(Entry(2), "80e200");
+}
+
 }  // namespace
 }  // namespace qv::cli
