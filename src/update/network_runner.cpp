@@ -30,6 +30,14 @@ void NetworkRunner::Cancel() {
   if (running_job_) cancel_ = true;
 }
 
+void NetworkRunner::CancelAndWait() {
+  std::unique_lock lock(mutex_);
+  jobs_.clear();
+  if (running_job_) cancel_ = true;
+  if (std::this_thread::get_id() == thread_.get_id()) return;
+  done_.wait(lock, [this] { return !running_job_; });
+}
+
 bool NetworkRunner::Idle() const {
   std::lock_guard lock(mutex_);
   return jobs_.empty() && !running_job_;
@@ -48,6 +56,7 @@ void NetworkRunner::Loop() {
     job(cancel_);
     lock.lock();
     running_job_ = false;
+    done_.notify_all();
   }
 }
 

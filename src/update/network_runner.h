@@ -26,6 +26,9 @@ class NetworkRunner {
   void Post(Job job);
   // Cancels the running job and drops the waiting ones.
   void Cancel();
+  // Cancels as Cancel does, then waits until the running job has returned (at once when called
+  // from a job). Whoever owns what the jobs use calls this before it goes.
+  void CancelAndWait();
   // Nothing runs and nothing waits.
   bool Idle() const;
 
@@ -34,6 +37,7 @@ class NetworkRunner {
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;
+  std::condition_variable done_;
   std::deque<Job> jobs_;
   bool running_job_ = false;
   bool stop_ = false;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <QInputDevice>
 #include <QKeyEvent>
 #include <memory>
 
@@ -31,6 +32,14 @@ struct Keymap {
   }
   std::uint32_t Keysym(std::uint32_t keycode) const { return xkb_state_key_get_one_sym(state, keycode); }
 };
+
+// The events come from a keyboard of the test's own: without an application, Qt's default
+// keyboard would be made on the first event and never freed.
+const QInputDevice& TestKeyboard() {
+  static const QInputDevice keyboard(QStringLiteral("test keyboard"), 1,
+                                     QInputDevice::DeviceType::Keyboard);
+  return keyboard;
+}
 
 TEST(KeyboardLayouts, PositionIsStoredAndTheLayoutNamesTheKey) {
   struct Case {
@@ -59,7 +68,8 @@ TEST(KeyboardLayouts, PositionIsStoredAndTheLayoutNamesTheKey) {
     Keymap map(c.layout);
     ASSERT_NE(map.state, nullptr) << "no keymap for " << c.layout;
     const std::uint32_t keycode = static_cast<std::uint32_t>(c.evdev + 8);
-    const QKeyEvent event(QEvent::KeyPress, 0, Qt::NoModifier, keycode, map.Keysym(keycode), 0);
+    const QKeyEvent event(QEvent::KeyPress, 0, Qt::NoModifier, keycode, map.Keysym(keycode), 0,
+                          QString(), false, 1, &TestKeyboard());
     const DUI::MWindow::KeyInput in = KeyInputOf(event);
     EXPECT_FALSE(in.up);
     const int code = keys::KeyCodeFromXkbKeycode(in.native_scan_code);

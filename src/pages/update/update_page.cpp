@@ -62,6 +62,8 @@ UpdatePage::UpdatePage(UpdatePageOptions options)
       policy_(options_.policy ? options_.policy : std::make_shared<update::CheckPolicy>()) {}
 
 UpdatePage::~UpdatePage() {
+  // A check or download that still runs reads this page: it ends before the page does.
+  if (options_.runner != nullptr) options_.runner->CancelAndWait();
   Close();
 }
 
