@@ -55,13 +55,6 @@ const FunctionWord* FindFunctionWord(const std::string& word) {
   return nullptr;
 }
 
-std::optional<int> WholeNumber(std::string_view text) {
-  int value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
 std::string Lower(std::string_view text) {
   std::string out;
   for (char c : text) {

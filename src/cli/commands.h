@@ -3,8 +3,10 @@
 // or no answer, 2 usage error.
 
 #include <atomic>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "cli/cli_options.h"
 
@@ -22,5 +24,9 @@ int RunCommand(const GlobalOptions& options, const std::string& program_folder, 
 // Help texts: the whole program, or one command ("" when unknown).
 std::string GeneralHelp();
 std::string CommandHelp(const std::string& command);
+
+// A whole decimal number and nothing else ("12"; not "", "1.5", "12x", " 12"); nothing when the
+// text is not one or does not fit an int.
+std::optional<int> WholeNumber(std::string_view text);
 
 }  // namespace qv::cli

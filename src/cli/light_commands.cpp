@@ -36,13 +36,6 @@ constexpr Usage kUsages[] = {
     {"reset", 0, 0, "light reset"},
 };
 
-std::optional<int> WholeNumber(std::string_view text) {
-  int value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
 std::string ColourText(std::int32_t colorref) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "#%02X%02X%02X", colorref & 0xFF, (colorref >> 8) & 0xFF,

@@ -37,13 +37,6 @@ constexpr Usage kUsages[] = {
     {"rename", 2, "macro rename NAME|N NEW-NAME"},
 };
 
-std::optional<int> WholeNumber(std::string_view text) {
-  int value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
 std::string PlayText(const Macro& m) {
   switch (m.play_type) {
     case macros::kPlayCount:

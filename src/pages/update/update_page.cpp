@@ -170,10 +170,7 @@ void UpdatePage::VersionsChanged() {
 }
 
 void UpdatePage::ApplyTexts() {
-  if (PageHost* host = host_.load()) {
-    (void)host;
-    VersionsChanged();
-  }
+  VersionsChanged();  // the version lines, in the new language (nothing before Build)
 }
 
 // ---- worker: hand the jobs over ----------------------------------------------------------------
