@@ -14,6 +14,8 @@ QV_PACKAGES=(
   libxkbcommon-dev
   xvfb xauth openbox xdotool x11-utils x11-xkb-utils imagemagick
   fonts-open-sans fonts-noto-cjk
+  # a private session bus for the desktop-notification test
+  dbus-daemon
 )
 
 qv_install_packages() {

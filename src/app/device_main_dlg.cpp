@@ -213,7 +213,8 @@ int DeviceMainDlg::OnInitDialog() {
                                   program + "skins/" + theme + "/Quorvex.ico"}) {
     if ((icon = DUI::MRender::LoadIconFromFile(path)) != 0) break;
   }
-  tray_.Add(icon, context.application_name());
+  tray_icon_ = icon;
+  UpdateTrayTip();
   SetIcon(icon);
 
   context.WriteSetting("DeviceType", 101);
@@ -449,6 +450,7 @@ void DeviceMainDlg::ApplyTexts() {
 void DeviceMainDlg::ApplyLanguageTexts() {
   DUI::Manager::SetFontName(DUI::Manager::kDefaultFont);
   ApplyTexts();
+  UpdateTrayTip();
   for (Page* page : options_.pages) page->ApplyTexts();
   // The tray menu looks its texts up when it opens; the open dialogs follow here.
   save_wait_.ApplyTexts();

@@ -26,6 +26,7 @@
 #include "core/device_main_def.h"
 #include "device/device_manager.h"
 #include "pages/page.h"
+#include "session/battery_alerts.h"
 #include "performance/read_back.h"
 #include "platform/single_instance.h"
 #include "session/device_events.h"
@@ -95,6 +96,13 @@ inline constexpr TabItemInfo kTabItems[] = {
     {4, "icon/tab_macro.png", 74}, {5, "icon/tab_light.png", 75}, {7, "icon/tab_set.png", 76},
 };
 
+// A desktop notification: a summary line, a body, and whether it is urgent.
+struct DesktopNotice {
+  std::string summary;
+  std::string body;
+  bool critical = false;
+};
+
 struct MainWindowOptions {
   DeviceManager* manager = nullptr;     // null: DeviceManager::Instance()
   DeviceEventSource* events = nullptr;  // null: hot-plugging is not followed
@@ -117,6 +125,9 @@ struct MainWindowOptions {
   std::function<bool()> tray_available;
   // After the window's language pass (the renderer's own texts follow).
   std::function<void()> on_language_changed;
+  // A message for the desktop's notification service (low battery); called on any thread.
+  // Null: nothing is shown.
+  std::function<void(const DesktopNotice&)> notify;
 };
 
 // The home page's line for interfaces of a supported mouse that could not be opened (empty
@@ -176,6 +187,12 @@ class DeviceMainDlg : public DUI::MDialog, private PageHost {
   void SetConnectionTitle(int text_id);
   int ConnectionTitleId() const { return title_text_id_.load(); }
   void ShowBattery(int level, int state, std::int32_t device_type);
+  // A battery reading of a model: warns once below 20 % and once below 10 % until it has been
+  // charged (a model on its cable charges), and refreshes the tray's tooltip.
+  void NoteBattery(std::int32_t device_type, int level, int state, bool on_cable);
+  // The tray's tooltip: the program, then the current model with its connection and battery.
+  std::string TrayTip() const;
+  void UpdateTrayTip();
 
   // Pages.
   void SelectTab(int index);
@@ -278,6 +295,9 @@ class DeviceMainDlg : public DUI::MDialog, private PageHost {
   };
   PageTasks page_tasks_{*this};
   TrayIcon tray_;
+  std::uintptr_t tray_icon_ = 0;
+  std::mutex tray_mutex_;
+  BatteryAlerts battery_alerts_;
   SaveWaitDlg save_wait_;
   std::shared_ptr<InstanceLink> instance_link_;
   std::mutex instance_mutex_;

@@ -51,6 +51,7 @@ void DeviceMainDlg::SetConnectionTitle(int text_id) {
   } else if (profile != nullptr && Context().profile() > 0) {
     ShowProfileName(Context(), *profile);
   }
+  UpdateTrayTip();
 }
 
 void DeviceMainDlg::ShowBattery(int level, int state, std::int32_t device_type) {
@@ -58,6 +59,50 @@ void DeviceMainDlg::ShowBattery(int level, int state, std::int32_t device_type) 
     battery->SetBatteryInfo(level, state);
   if (auto* list = GetControlAs<DUI::CDeviceList>(ctl::kDeviceList))
     list->SetDeviceBattery(device_type, state, level);
+}
+
+namespace {
+std::string ModelName(const Catalogue& catalogue, std::int32_t device_type) {
+  const ModelEntry* model = catalogue.FindModel(device_type);
+  return model != nullptr ? model->name : std::string();
+}
+}  // namespace
+
+void DeviceMainDlg::NoteBattery(std::int32_t device_type, int level, int state, bool on_cable) {
+  const BatteryAlert alert = battery_alerts_.Update(device_type, level, state != 0 || on_cable,
+                                                    ModelHasBattery(GetCatalogue(), device_type));
+  if (alert != BatteryAlert::kNone && options_.notify) {
+    const BatteryAlertText text = MakeBatteryAlertText(alert, ModelName(GetCatalogue(), device_type), level,
+                                                       [this](int id) { return Text(id); });
+    options_.notify({text.summary, text.body, alert == BatteryAlert::kCritical});
+  }
+  UpdateTrayTip();
+}
+
+std::string DeviceMainDlg::TrayTip() const {
+  std::string tip = AppContext::Get().application_name();
+  const int title = title_text_id_.load();
+  const std::int32_t type = session_.State().current_device_type();
+  const std::string model = title == 50 ? std::string() : ModelName(session_.GetCatalogue(), type);
+  if (model.empty()) return tip + "\n" + Text(50);
+  tip += "\n" + model + "\n" + Text(title);
+  const DeviceMainDef& state = session_.State();
+  // Only the battery of this model, as reported by it.
+  if (ModelHasBattery(session_.GetCatalogue(), type) && state.battery_device_type() == type &&
+      state.battery_level() != 0) {
+    const int id = state.battery_state() != 0 ? battery_text::kCharging : battery_text::kLevel;
+    tip += " \u00b7 " + FillPlaceholders(Text(id), std::to_string(state.battery_level()));
+  }
+  return tip;
+}
+
+void DeviceMainDlg::UpdateTrayTip() {
+  // The worker (battery, connection) and the UI thread (language) both get here.
+  std::lock_guard lock(tray_mutex_);
+  if (closed_.load()) return;
+  const std::string tip = CutCodePoints(TrayTip(), TrayIcon::kMaxTipLength);
+  if (tray_.IsAdded() && tray_.Tooltip() == tip && tray_.Icon() == tray_icon_) return;
+  tray_.Add(tray_icon_, tip);
 }
 
 void DeviceMainDlg::SetBatteryInfo(int level, int state) {
@@ -161,6 +206,7 @@ void DeviceMainDlg::ShowConnection(const ConnectionChange& change) {
     if (auto* battery = GetControlAs<DUI::BatteryCtrl>(ctl::kBattery))
       battery->SetBatteryInfo(change.battery_level, change.battery_state);
     if (list) list->SetDeviceBattery(change.device_type, change.battery_state, change.battery_level);
+    NoteBattery(change.device_type, change.battery_level, change.battery_state, change.mode == 0);
   }
 }
 
@@ -231,10 +277,18 @@ void DeviceMainDlg::FrameEvents::ModelChanged(const ModelState& model) {
   // The light tab is there only for a model with lights.
   if (auto* tabs = window_.GetControlAs<DUI::MTabCtrl>(ctl::kTabBar))
     tabs->SetItemVisible(4, model.light);
+  window_.UpdateTrayTip();
   ForPages([&model](Page& p) { p.ModelChanged(model); });
 }
 void DeviceMainDlg::FrameEvents::SetBattery(std::uint8_t level, std::uint8_t state) {
-  window_.ShowBattery(level, state, window_.CurrentDeviceType());
+  const std::int32_t type = window_.CurrentDeviceType();
+  window_.ShowBattery(level, state, type);
+  // A read-back first shows what is remembered, which may be another model's battery: only
+  // this model's own readings count.
+  if (window_.State().battery_device_type() == type)
+    window_.NoteBattery(type, level, state, window_.Manager().CurrentConnection() == 0);
+  else
+    window_.UpdateTrayTip();
   ForPages([=](Page& p) { p.SetBattery(level, state); });
 }
 void DeviceMainDlg::FrameEvents::CommandFailed() {

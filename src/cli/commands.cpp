@@ -23,6 +23,7 @@
 #include "platform/sim_folders.h"
 #include "protocol/answers.h"
 #include "protocol/commands.h"
+#include "session/battery_alerts.h"
 #include "sim/sim_state.h"
 
 namespace qv::cli {
@@ -53,16 +54,8 @@ int NoDevice(Session& s, std::ostream& err) {
   return kExitNoDevice;
 }
 
-// Only a model with a receiver has a battery; the mouse reports level 0 when it has nothing
-// to say about it.
-bool HasReceiver(const Session& s, std::int32_t type) {
-  for (const CatalogueEntry& e : s.catalogue().entries)
-    if (e.device_type == type && e.connection_mode == 1) return true;
-  return false;
-}
-
 std::string BatteryText(const Session& s, std::int32_t type, unsigned level, unsigned state) {
-  if (level == 0) return HasReceiver(s, type) ? "unknown" : "none (wired only)";
+  if (level == 0) return ModelHasBattery(s.catalogue(), type) ? "unknown" : "none (wired only)";
   return std::to_string(level) + " %, " + (state != 0 ? "charging" : "not charging");
 }
 
@@ -211,6 +204,7 @@ int Watch(Session& s, std::optional<double> seconds, std::ostream& out, std::ost
               : std::chrono::steady_clock::time_point::max();
   bool saw_device = s.ChooseCurrent() != 0 || s.UnidentifiedCount() > 0;
   s.StartEvents();
+  BatteryAlerts alerts;
   while (!interrupted && std::chrono::steady_clock::now() < deadline) {
     std::vector<DeviceChangeEvent> changes;
     if (s.RescanIfChanged(&changes)) {
@@ -239,6 +233,17 @@ int Watch(Session& s, std::optional<double> seconds, std::ostream& out, std::ost
           out << ", battery " << unsigned(conn->battery_level) << " %, "
               << (conn->battery_state != 0 ? "charging" : "not charging");
         out << '\n';
+        // The same warnings the window gives as desktop notifications.
+        switch (alerts.Update(type, conn->battery_level, conn->battery_state != 0,
+                              ModelHasBattery(s.catalogue(), type))) {
+          case BatteryAlert::kLow:
+            out << "battery low: " << unsigned(conn->battery_level) << " % left\n";
+            break;
+          case BatteryAlert::kCritical:
+            out << "battery almost empty: " << unsigned(conn->battery_level) << " % left\n";
+            break;
+          case BatteryAlert::kNone: break;
+        }
         // A mouse switched on behind its receiver is identified by this report.
         s.ChooseCurrent();
       }
@@ -344,6 +349,9 @@ std::string CommandHelp(const std::string& command) {
            "  dpi stage N of COUNT                  the DPI button was pressed\n"
            "  mouse online[, battery L %, charging] the mouse behind the receiver was\n"
            "  mouse offline                         switched on or off\n"
+           "  battery low: L % left                 the level fell below 20 %, and\n"
+           "  battery almost empty: L % left        below 10 % (once each, until the\n"
+           "                                        mouse has been charged)\n"
            "  device arrived|removed: MODEL, wired|receiver (NODE)\n"
            "                                        an interface was plugged or unplugged;\n"
            "                                        NODE is /dev/hidrawN, or the virtual\n"

@@ -72,10 +72,15 @@ class DeviceMainDef {
   void set_connected(std::uint8_t flag) { connected_.store(flag); }
   std::uint8_t battery_level() const { return battery_level_.load(); }
   std::uint8_t battery_state() const { return battery_state_.load(); }
-  void SetBattery(std::uint8_t level, std::uint8_t state) {
+  // The values belong to the model that reported them (the current one when not told), so
+  // a model chosen later is never taken for the one whose battery is remembered.
+  void SetBattery(std::uint8_t level, std::uint8_t state) { SetBattery(level, state, current_device_type()); }
+  void SetBattery(std::uint8_t level, std::uint8_t state, std::int32_t device_type) {
+    battery_device_type_.store(device_type);
     battery_level_.store(level);
     battery_state_.store(state);
   }
+  std::int32_t battery_device_type() const { return battery_device_type_.load(); }
 
   // --- DPI stages and sensor as last known from the mouse ---
   std::uint8_t dpi_stage_count() const { return dpi_stage_count_.load(); }
@@ -153,6 +158,7 @@ class DeviceMainDef {
   std::atomic<std::uint8_t> connected_{0};
   std::atomic<std::uint8_t> battery_level_{0};
   std::atomic<std::uint8_t> battery_state_{0};
+  std::atomic<std::int32_t> battery_device_type_{0};
 
   std::atomic<std::uint8_t> dpi_stage_count_{0};
   std::atomic<std::uint8_t> dpi_stage_index_{0};

@@ -84,4 +84,10 @@ void TrayIcon::Activate(int click) {
   if (handler_) handler_(click);
 }
 
+bool TrayIcon::ShowMessage(const QString& title, const QString& body, bool critical) {
+  if (!icon_ || !icon_->isVisible() || !QSystemTrayIcon::supportsMessages()) return false;
+  icon_->showMessage(title, body, critical ? QSystemTrayIcon::Warning : QSystemTrayIcon::Information);
+  return true;
+}
+
 }  // namespace qv::gui

@@ -43,6 +43,8 @@ class TrayIcon : public QObject {
   int ShowTrayMenu(DUI::MenuWnd& menu);
   // Delivers a click as the tray would (tests and the single-instance wake-up).
   void Activate(int click);
+  // A balloon message from the icon; false when the icon is not shown or the tray cannot.
+  bool ShowMessage(const QString& title, const QString& body, bool critical);
 
  private:
   std::unique_ptr<QSystemTrayIcon> icon_;

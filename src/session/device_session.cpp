@@ -416,7 +416,7 @@ void DeviceSession::HandleConnectionReport(std::int32_t type, bool connected, in
     manager_->SetOnlineState(type, change.mode, 1);
     change.any_online = true;
     if (level != 0) {
-      state_.SetBattery(static_cast<std::uint8_t>(level), static_cast<std::uint8_t>(battery_state));
+      state_.SetBattery(static_cast<std::uint8_t>(level), static_cast<std::uint8_t>(battery_state), type);
       change.battery_level = level;
       change.battery_state = battery_state;
     }
@@ -433,7 +433,7 @@ void DeviceSession::HandleConnectionReport(std::int32_t type, bool connected, in
     return r.device_type > 0 && r.online_state == 1;
   });
   if (level != 0) {
-    state_.SetBattery(static_cast<std::uint8_t>(level), static_cast<std::uint8_t>(battery_state));
+    state_.SetBattery(static_cast<std::uint8_t>(level), static_cast<std::uint8_t>(battery_state), type);
     change.battery_level = level;
     change.battery_state = battery_state;
   }

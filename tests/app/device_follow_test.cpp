@@ -203,16 +203,6 @@ TEST_F(DeviceFollowTest, UnplugInTheMiddleOfAJobLeavesNoDeviceShown) {
   }
 }
 
-// Selects a model in the list as the user does.
-bool Choose(DUI::MDialog& window, std::int32_t type) {
-  auto* list = window.GetControlAs<DUI::CDeviceList>(ctl::kDeviceList);
-  const auto devices = list->GetDevices();
-  for (std::size_t i = 0; i < devices.size(); ++i)
-    if (devices[i].device_type == type)
-      return window.SelectItem(ctl::kDeviceList, static_cast<int>(i));
-  return false;
-}
-
 TEST_F(DeviceFollowTest, ChoosingAWirelessModelReadsItsSettingsBack) {
   mouse_->PlugReceiver(kStrixPro, true);
   mouse_->PlugReceiver(kShade, true);

@@ -220,6 +220,16 @@ class RecordingFeatures {
 // the shipped data, wherever the test is started from.
 inline std::string ProgramFolder() { return ::qv::ProgramFolder(); }
 
+// Selects a model in the list as the user does.
+inline bool Choose(DUI::MDialog& window, std::int32_t type) {
+  auto* list = window.GetControlAs<DUI::CDeviceList>(ctl::kDeviceList);
+  const auto devices = list->GetDevices();
+  for (std::size_t i = 0; i < devices.size(); ++i)
+    if (devices[i].device_type == type)
+      return window.SelectItem(ctl::kDeviceList, static_cast<int>(i));
+  return false;
+}
+
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -24,7 +24,8 @@ TEST_F(MainFrameTest, InitialisationFillsTheListAddsTheTrayIconAndStartsHome) {
   Start();
   EXPECT_TRUE(window_->IsWorkerRunning());
   EXPECT_TRUE(window_->Tray().IsAdded());
-  EXPECT_EQ(window_->Tray().Tooltip(), "Quorvex");
+  // The program, then what it knows of the mouse: none is plugged.
+  EXPECT_EQ(window_->Tray().Tooltip(), "Quorvex\n" + LookupText(50));
   EXPECT_EQ(window_->GetTitle(), "Quorvex");
   EXPECT_EQ(window_->GetClientRect(), (DUI::Rect{0, 0, 1300, 788}));
   // One entry per model, in file order.

@@ -160,6 +160,18 @@ TEST(CliWatch, PrintsScheduledReportsInOrder) {
       << lines[3];
 }
 
+TEST(CliWatch, WarnsOnceBelowTwentyAndTenPercent) {
+  const CliRun run = RunCli({"--simulate=120:receiver", "--sim-events",
+                             "0.1:battery=19,0.25:battery=15,0.4:battery=9,0.55:battery=8",
+                             "watch", "--seconds", "0.9"});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  std::vector<std::string> warnings;
+  for (const std::string& line : Lines(run.out))
+    if (line.rfind("battery", 0) == 0) warnings.push_back(line);
+  EXPECT_EQ(warnings, (std::vector<std::string>{"battery low: 19 % left", "battery almost empty: 9 % left"}))
+      << run.out;
+}
+
 TEST(CliWatch, FollowsUnplugAndPlugByModelAndNode) {
   const CliRun run = RunCli({"--simulate=111:wired", "--sim-events",
                           "0.1:unplug-cable,0.3:plug-cable,0.6:dpi", "watch", "--seconds", "1"});

@@ -265,7 +265,7 @@ TEST_F(QuorvexAppTest, RunsOnTheVirtualMouseFollowsItAndEndsOnQuitFromASecondSta
   EXPECT_TRUE(devices->isVisible());
   EXPECT_TRUE(window.Tray().IsAdded());
   EXPECT_TRUE(app.Tray().IsShown());
-  EXPECT_EQ(app.Tray().Tooltip(), "Quorvex");
+  EXPECT_EQ(app.Tray().Tooltip().rfind("Quorvex\n", 0), 0u) << app.Tray().Tooltip();
 
   bool online = false, widget_shown = false, tab_switched = false, followed_dpi = false;
   bool followed_unplug = false, followed_plug = false, followed_battery = false;
@@ -293,7 +293,12 @@ TEST_F(QuorvexAppTest, RunsOnTheVirtualMouseFollowsItAndEndsOnQuitFromASecondSta
       auto* battery =
           devices->findChild<QSlider*>(VirtualDeviceWindow::ControlName("battery", kStrixPro));
       battery->setValue(35);
-      followed_battery = WaitFor([&] { return window.State().battery_level() == 35; });
+      // The Qt tray icon's tooltip follows on the UI thread.
+      followed_battery = WaitFor([&] {
+        return window.State().battery_level() == 35 &&
+               app.Tray().Tooltip().find("Quorvex Strix Pro") != std::string::npos &&
+               app.Tray().Tooltip().find("Battery 35 %") != std::string::npos;
+      });
 
       // Unplugging the receiver in the virtual-device window, then plugging it back.
       auto* receiver =

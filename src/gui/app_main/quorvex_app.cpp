@@ -182,6 +182,16 @@ bool QuorvexApp::Create(std::string& error) {
         },
         Qt::AutoConnection);
   };
+  // Low-battery warnings: the desktop's notification service, else a tray balloon.
+  notifier_.SetFallback([this](const QString& summary, const QString& body, bool critical) {
+    if (!tray_.ShowMessage(summary, body, critical))
+      PrintError(FromQString(summary) + ": " + FromQString(body));
+  });
+  options.notify = [this](const DesktopNotice& notice) {
+    QMetaObject::invokeMethod(
+        &notifier_, [this, notice] { notifier_.Notify(notice.summary, notice.body, notice.critical); },
+        Qt::AutoConnection);
+  };
   key_page_ = std::make_unique<KeyPage>();
   options.pages.push_back(key_page_.get());
   PerformancePageOptions performance;

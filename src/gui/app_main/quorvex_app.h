@@ -15,6 +15,7 @@
 #include "app/startup.h"
 #include "gui/app_main/command_line.h"
 #include "gui/app_main/virtual_device_window.h"
+#include "gui/desktop_notifier.h"
 #include "gui/qt_modal_host.h"
 #include "gui/renderer.h"
 #include "gui/tray_icon.h"
@@ -54,6 +55,7 @@ class QuorvexApp {
   Renderer& GetRenderer() { return renderer_; }
   QtModalHost& Host() { return host_; }
   TrayIcon& Tray() { return tray_; }
+  DesktopNotifier& Notifier() { return notifier_; }
   // Null on real hardware.
   VirtualDeviceWindow* DeviceWindow() { return device_window_.get(); }
   PerformancePage* Performance() { return performance_page_.get(); }
@@ -74,6 +76,7 @@ class QuorvexApp {
   Renderer renderer_;
   QtModalHost host_{renderer_};
   TrayIcon tray_;
+  DesktopNotifier notifier_;
   DeviceSetup devices_;
   std::map<std::int32_t, std::uint8_t> sensor_codes_;
   // The pages outlive the window that routes to them.
