@@ -17,6 +17,8 @@ constexpr char kInterface[] = "org.freedesktop.Notifications";
 constexpr char kDesktopId[] = "example.quorvex.Quorvex";
 }  // namespace
 
+DesktopNotifier::DesktopNotifier(QObject* parent) : QObject(parent) {}
+
 DesktopNotifier::DesktopNotifier(QDBusConnection bus, QObject* parent)
     : QObject(parent), bus_(std::move(bus)) {}
 
@@ -27,7 +29,8 @@ void DesktopNotifier::SetFallback(Fallback fallback) {
 void DesktopNotifier::Notify(const std::string& summary, const std::string& body, bool critical) {
   const QString title = ToQString(summary);
   const QString text = ToQString(body);
-  if (!bus_.isConnected()) {
+  if (!bus_) bus_ = QDBusConnection::sessionBus();
+  if (!bus_->isConnected()) {
     if (fallback_) fallback_(title, text, critical);
     emit Answered(0);
     return;
@@ -39,7 +42,7 @@ void DesktopNotifier::Notify(const std::string& summary, const std::string& body
   hints.insert("desktop-entry", QString::fromLatin1(kDesktopId));
   call << QStringLiteral("Quorvex") << last_id_ << QString::fromLatin1(kDesktopId) << title << text
        << QStringList() << hints << qint32(-1);
-  auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+  auto* watcher = new QDBusPendingCallWatcher(bus_->asyncCall(call), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this,
           [this, title, text, critical](QDBusPendingCallWatcher* w) {
             w->deleteLater();

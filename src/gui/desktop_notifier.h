@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace qv::gui {
@@ -18,8 +19,10 @@ class DesktopNotifier : public QObject {
   // Called when the service is missing or refuses the message: summary, body, urgent.
   using Fallback = std::function<void(const QString&, const QString&, bool)>;
 
-  // `bus` is the session bus in the program, a private bus in tests.
-  explicit DesktopNotifier(QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
+  // On the session bus, reached at the first notice (most runs never need it).
+  explicit DesktopNotifier(QObject* parent = nullptr);
+  // On a bus of the caller's (tests).
+  explicit DesktopNotifier(QDBusConnection bus, QObject* parent = nullptr);
 
   void SetFallback(Fallback fallback);
   // UI thread. Never blocks: the answer is taken when it arrives. A new notice replaces the
@@ -34,7 +37,7 @@ class DesktopNotifier : public QObject {
   void Answered(quint32 id);
 
  private:
-  QDBusConnection bus_;
+  std::optional<QDBusConnection> bus_;
   Fallback fallback_;
   quint32 last_id_ = 0;
 };
