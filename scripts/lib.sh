@@ -14,6 +14,9 @@ QV_PACKAGES=(
   libxkbcommon-dev
   xvfb xauth openbox xdotool x11-utils x11-xkb-utils imagemagick
   fonts-open-sans fonts-noto-cjk
+  # Packaging: the icon PNGs, the validators of the installed desktop files, the .deb's
+  # library dependencies (dpkg-shlibdeps) and the manual page check.
+  librsvg2-bin appstream desktop-file-utils dpkg-dev groff-base
 )
 
 qv_install_packages() {
