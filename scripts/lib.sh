@@ -16,6 +16,9 @@ QV_PACKAGES=(
   fonts-open-sans fonts-noto-cjk
   # a private session bus for the desktop-notification test
   dbus-daemon
+  # Packaging: the icon PNGs, the validators of the installed desktop files, the .deb's
+  # library dependencies (dpkg-shlibdeps) and the manual page check.
+  librsvg2-bin appstream desktop-file-utils dpkg-dev groff-base
 )
 
 qv_install_packages() {

@@ -278,7 +278,7 @@ commands:
   lod 1|2, sensor MASK, response MS, sleep MINUTES, wake on|off, lightsoff on|off
   light show | mode NAME|N | brightness 0..4 | speed 0..15 | colour [SLOT] #RRGGBB | reset
   button list | set BUTTON FUNCTION | reset BUTTON|all
-  macro list | show NAME | export NAME FILE | import FILE | delete NAME
+  macro list | show NAME | export NAME FILE | import FILE | delete NAME | rename NAME NEW
   options show | autostart on|off | minimized on|off | close tray|exit | language ID|NAME
   autostart on|off, language show | set ID|NAME   short forms of options
   update check [--server URL]   current and offered software and firmware versions

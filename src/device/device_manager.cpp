@@ -44,8 +44,9 @@ std::string OpenFailureMessage(const std::vector<OpenFailure>& failures) {
   }
   text +=
       " (reading and writing the mouse's /dev/hidraw nodes needs the udev rule "
-      "packaging/70-quorvex.rules installed in /etc/udev/rules.d/, then "
-      "'udevadm control --reload && udevadm trigger' and the mouse plugged in again, or root)";
+      "70-quorvex.rules, which the quorvex package installs in /usr/lib/udev/rules.d/ (from a "
+      "build: copy build/default/packaging/70-quorvex.rules to /etc/udev/rules.d/), then "
+      "'udevadm control --reload-rules && udevadm trigger' and the mouse plugged in again)";
   return text;
 }
 

@@ -261,6 +261,7 @@ TEST(OpenFailureMessage, NamesEachNodeWithItsReasonAndPointsToTheUdevRule) {
   EXPECT_NE(one.find("/dev/hidraw5 (1209:0A5A): Permission denied"), std::string::npos) << one;
   EXPECT_NE(one.find("70-quorvex.rules"), std::string::npos) << one;
   EXPECT_NE(one.find("/etc/udev/rules.d/"), std::string::npos) << one;
+  EXPECT_NE(one.find("/usr/lib/udev/rules.d/"), std::string::npos) << one;
 
   const std::string two = OpenFailureMessage({{"/dev/hidraw5", 0x1209, 0x0A5A, "Permission denied"},
                                               {"/dev/hidraw6", 0x1209, 0x0A5B, ""}});
