@@ -14,6 +14,9 @@ QV_PACKAGES=(
   libxkbcommon-dev
   xvfb xauth openbox xdotool x11-utils x11-xkb-utils imagemagick
   fonts-open-sans fonts-noto-cjk
+  # a headless Wayland compositor and Qt's wayland platform for the test that runs the window
+  # on Wayland
+  weston qt6-wayland
 )
 
 qv_install_packages() {
