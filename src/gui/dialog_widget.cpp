@@ -30,8 +30,8 @@ constexpr std::uint32_t kExToolWindow = 0x80;
 constexpr std::uint32_t kExNoActivate = 0x08000000;
 // A drop-down beside the control it opens from, closed when it loses the focus.
 constexpr std::uint32_t kExDropDown = 0x40000000;
-// Where a popup that cannot place itself sits inside its parent's bottom-right corner.
-constexpr int kCornerMargin = 12;
+// How far inside its parent a popup attached to it stays.
+constexpr int kPopupMargin = 12;
 constexpr double kTitleBarHeight = 50;
 // How long the window system may take to report a move we asked for.
 constexpr auto kOwnMoveEcho = std::chrono::milliseconds(1500);
@@ -204,10 +204,12 @@ void DialogWidget::SyncGeometry() {
   if (isMaximized()) return;
   QRect g = SyncedGeometry(r);
   if (IsAttachedPopup()) {
-    // Its place on the screen (a corner of the work area) cannot be had here: the parent's
-    // own bottom-right corner instead, the one spot relative to the parent that says the same.
-    const QRect p = parentWidget()->geometry();
-    g.moveBottomRight(p.bottomRight() - QPoint(kCornerMargin, kCornerMargin));
+    // Where its parent is on the screen is the compositor's secret: kept inside the parent, so
+    // that a popup meant for a corner of the screen (the DPI popup) sits in the parent's.
+    const QRect p = parentWidget()->geometry().adjusted(kPopupMargin, kPopupMargin,
+                                                        -kPopupMargin, -kPopupMargin);
+    g.moveLeft(std::clamp(g.left(), p.left(), std::max(p.left(), p.right() + 1 - g.width())));
+    g.moveTop(std::clamp(g.top(), p.top(), std::max(p.top(), p.bottom() + 1 - g.height())));
   }
   setFixedSize(g.size());
   if (g.topLeft() != pos()) {
@@ -656,9 +658,9 @@ DUI::MControl* DialogWidget::MaximizeButton() const {
 void DialogWidget::mouseDoubleClickEvent(QMouseEvent* e) {
   const QPointF pt = ToModel(e->position());
   DUI::MControl* c = HitControl(pt);
-  if (c == nullptr && e->button() == Qt::LeftButton && model_size_.height() > 420 &&
-      InTitleBar(pt)) {
-    // A double click on the free title bar does what its maximise button does.
+  if ((c == nullptr || !IsClickable(*c)) && e->button() == Qt::LeftButton &&
+      model_size_.height() > 420 && InTitleBar(pt)) {
+    // A double click on the title bar (not on a button) does what its maximise button does.
     if (DUI::MControl* maximize = MaximizeButton(); maximize != nullptr) {
       drag_candidate_ = false;
       if (DUI::MDialog* d = Dialog()) d->Click(maximize->GetId());
