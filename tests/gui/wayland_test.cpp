@@ -1,11 +1,13 @@
 // The program in-process on a Wayland compositor (weston, headless) with the Qt wayland platform
 // and the virtual mouse: the main window comes up, a tab changes the page, the stage-count
-// drop-down opens as a popup attached to the main window beside its field, and the DPI popup
-// opens attached to the main window without taking the focus. Skips when weston or Qt's
-// wayland platform plugin is missing.
+// drop-down and the profile list open as popups of the main window beside their controls, the
+// DPI popup opens attached to the main window without taking the focus, and a tooltip is a
+// popup of the window it explains. Skips when weston or Qt's wayland platform plugin is missing.
 //
 // Weston's headless backend has no input devices, so clicks are synthesised in-process (QTest);
-// what the compositor is asked to show is real.
+// what the compositor is asked to show is real. Without a seat Qt asks for a grabbing popup (the
+// drop-down, the profile list) as a window with a parent instead, so for those the test checks
+// what the program hands Qt: a popup, its parent, its place relative to the parent.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,6 +18,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QLibraryInfo>
 #include <QMenu>
 #include <QTest>
@@ -213,7 +216,7 @@ QPoint CentreOf(DialogWidget& widget, DUI::MControl& control, int item = -1) {
   return widget.ToWidget(r).center().toPoint();
 }
 
-TEST_F(WaylandTest, PageChangeDropDownAndDpiPopupOnTheCompositor) {
+TEST_F(WaylandTest, PageChangePopupsAndTheDpiPopupOnTheCompositor) {
   const CommandLine line = Parse({"--simulate=120:wired"});
   StartupResult startup = Start(line.arguments);
   ASSERT_EQ(startup.outcome, StartupOutcome::kRun);
@@ -240,6 +243,9 @@ TEST_F(WaylandTest, PageChangeDropDownAndDpiPopupOnTheCompositor) {
   Qt::WindowType profile_type = Qt::Widget;
   QRect profile_geometry;
   QPoint profile_button_top_left;
+  bool tip_shown = false;
+  QWindow* tip_parent = nullptr;
+  QPoint tip_offset, close_button_centre;
 
   QTimer::singleShot(0, [&] {
     DialogWidget* widget = nullptr;
@@ -332,6 +338,22 @@ TEST_F(WaylandTest, PageChangeDropDownAndDpiPopupOnTheCompositor) {
       // Given the time a focus change would take to come back from the compositor.
       WaitFor([] { return false; }, 300);
       focus_after = QGuiApplication::focusWindow();
+
+      // The close button's tooltip, as the pointer resting on it asks for it.
+      const QPoint close_at = widget->ControlRect(ctl::kClose).center();
+      QHelpEvent help(QEvent::ToolTip, close_at, widget->mapToGlobal(close_at));
+      QCoreApplication::sendEvent(widget, &help);
+      QWidget* tip = nullptr;
+      tip_shown = WaitFor([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (w->inherits("QTipLabel") && w->isVisible()) tip = w;
+        return tip != nullptr && tip->windowHandle() != nullptr && tip->windowHandle()->isExposed();
+      });
+      if (tip != nullptr && tip->windowHandle() != nullptr) {
+        tip_parent = tip->windowHandle()->transientParent();
+        tip_offset = tip->geometry().topLeft() - widget->geometry().topLeft();
+      }
+      close_button_centre = close_at;
     }
     app.RequestEnd();
   });
@@ -383,6 +405,12 @@ TEST_F(WaylandTest, PageChangeDropDownAndDpiPopupOnTheCompositor) {
   EXPECT_GT(popup_geometry.center().y(), main_geometry.center().y());
   EXPECT_EQ(focus_after, focus_before);
   EXPECT_TRUE(focus_after == nullptr || focus_after != popup_handle);
+
+  // A tooltip is a popup of the window it explains, near the spot it explains.
+  EXPECT_TRUE(tip_shown);
+  EXPECT_EQ(tip_parent, main_handle);
+  EXPECT_LE((tip_offset - close_button_centre).manhattanLength(), 80)
+      << tip_offset.x() << "," << tip_offset.y();
 }
 
 }  // namespace

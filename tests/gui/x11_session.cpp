@@ -166,8 +166,8 @@ void Click(int x, int y) {
 }
 
 void DragPointer(std::pair<int, int> from, std::pair<int, int> to) {
-  RunProgram({"xdotool", "mousemove", "--sync", std::to_string(from.first),
-              std::to_string(from.second)});
+  RunProgram(
+      {"xdotool", "mousemove", "--sync", std::to_string(from.first), std::to_string(from.second)});
   RunProgram({"xdotool", "mousedown", "1"});
   for (int i = 1; i <= 8; ++i) {
     const int x = from.first + (to.first - from.first) * i / 8;
