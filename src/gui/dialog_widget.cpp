@@ -154,8 +154,10 @@ void DialogWidget::SyncFlags() {
   if (no_activate) flags |= Qt::WindowDoesNotAcceptFocus;
   // A window of its own would be placed by a Wayland compositor, and may be given the focus:
   // while its parent is shown, a window that never takes the focus is a popup attached to the
-  // parent, which the compositor shows where we ask and never focuses.
-  const bool attach = parent != nullptr && parent->isVisible() && OnWayland();
+  // parent, which the compositor shows where we ask and never focuses (a minimised parent
+  // would hide it).
+  const bool attach =
+      parent != nullptr && parent->isVisible() && !parent->isMinimized() && OnWayland();
   if (no_activate && attach)
     flags = Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
   // A drop-down likewise, as a popup that keeps the keyboard while it is open (a name typed
@@ -206,8 +208,8 @@ void DialogWidget::SyncGeometry() {
   if (IsAttachedPopup()) {
     // Where its parent is on the screen is the compositor's secret: kept inside the parent, so
     // that a popup meant for a corner of the screen (the DPI popup) sits in the parent's.
-    const QRect p = parentWidget()->geometry().adjusted(kPopupMargin, kPopupMargin,
-                                                        -kPopupMargin, -kPopupMargin);
+    const QRect p = parentWidget()->geometry().adjusted(kPopupMargin, kPopupMargin, -kPopupMargin,
+                                                        -kPopupMargin);
     g.moveLeft(std::clamp(g.left(), p.left(), std::max(p.left(), p.right() + 1 - g.width())));
     g.moveTop(std::clamp(g.top(), p.top(), std::max(p.top(), p.bottom() + 1 - g.height())));
   }
