@@ -19,6 +19,9 @@ QV_PACKAGES=(
   # Packaging: the icon PNGs, the validators of the installed desktop files, the .deb's
   # library dependencies (dpkg-shlibdeps) and the manual page check.
   librsvg2-bin appstream desktop-file-utils dpkg-dev groff-base
+  # a headless Wayland compositor and Qt's wayland platform for the test that runs the window
+  # on Wayland
+  weston qt6-wayland
 )
 
 qv_install_packages() {

@@ -7,7 +7,8 @@ namespace qv {
 
 bool SaveWaitDlg::EnsureCreated(DUI::MWindow* parent) {
   if (IsCreated()) return true;
-  if (Create(parent, "SaveWaitDlg", kPopupStyle, kToolWindowExStyle, {0, 0, 500, 200}) == 0)
+  if (Create(parent, "SaveWaitDlg", kPopupStyle, kToolWindowExStyle | kNoActivateExStyle,
+             {0, 0, 500, 200}) == 0)
     return false;
   CenterWindow(parent);
   ShowWindow(DUI::kSwHide);

@@ -47,6 +47,10 @@ inline bool IsRescanTask(DeviceTask code) {
 // ---- window styles and messages ------------------------------------------------------------
 inline constexpr std::uint32_t kPopupStyle = 0x96000000u;  // popup, visible, clip children
 inline constexpr std::uint32_t kToolWindowExStyle = 0x00000080u;
+inline constexpr std::uint32_t kNoActivateExStyle = 0x08000000u;  // never takes the focus
+// Ours: a drop-down that opens beside the control it belongs to and closes when it loses the
+// focus (where windows cannot place themselves, it is a popup attached to its parent).
+inline constexpr std::uint32_t kDropDownExStyle = 0x40000000u;
 
 enum WindowMessage : unsigned {
   kWmDeviceChange = 0x0219,

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QWheelEvent>
+#include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -25,9 +26,21 @@ namespace qv::gui {
 namespace {
 
 constexpr std::uint32_t kExToolWindow = 0x80;
+// A window that never takes the focus (the DPI popup).
+constexpr std::uint32_t kExNoActivate = 0x08000000;
+// A drop-down beside the control it opens from, closed when it loses the focus.
+constexpr std::uint32_t kExDropDown = 0x40000000;
+// How far inside its parent a popup attached to it stays.
+constexpr int kPopupMargin = 12;
 constexpr double kTitleBarHeight = 50;
 // How long the window system may take to report a move we asked for.
 constexpr auto kOwnMoveEcho = std::chrono::milliseconds(1500);
+
+// On Wayland a window cannot place itself or keep the focus from the compositor; popups are
+// placed relative to the window they belong to.
+bool OnWayland() {
+  return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
 
 template <class C>
 C* As(DUI::MControl* c) {
@@ -114,17 +127,9 @@ QLineEdit* DialogWidget::EditorOf(int id) const {
 void DialogWidget::SyncAll() {
   DUI::MWindow* w = Window();
   if (w == nullptr) return;
-  Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint;
-  if ((w->GetExStyle() & kExToolWindow) != 0) flags |= Qt::Tool;
-  if (w->IsTopmost()) flags |= Qt::WindowStaysOnTopHint;
-  // Only when they change: a new parent or new flags hide the window, and a window hidden and
-  // shown again at once may never be mapped by the window manager.
-  QWidget* parent = renderer_.WidgetFor(w->GetParent(), false);
-  if (parentWidget() != parent || windowFlags() != flags) setParent(parent, flags);
+  SyncFlags();
   setWindowTitle(ToQString(w->GetTitle()));
   setWindowIcon(AppIcon());
-  // Tool windows (the DPI and save popups) appear without taking the focus from the main one.
-  setAttribute(Qt::WA_ShowWithoutActivating, (w->GetExStyle() & kExToolWindow) != 0);
   SyncGeometry();
   if (DUI::MDialog* d = Dialog()) {
     for (DUI::MControl* c : d->GetAllControls()) {
@@ -136,6 +141,38 @@ void DialogWidget::SyncAll() {
   setVisible(w->IsVisible());
   if (!animation_->isActive() && AnyRunningProgress()) animation_->start();
   update();
+}
+
+void DialogWidget::SyncFlags() {
+  DUI::MWindow* w = Window();
+  if (w == nullptr) return;
+  const std::uint32_t ex = w->GetExStyle();
+  const bool no_activate = (ex & kExNoActivate) != 0;
+  QWidget* parent = renderer_.WidgetFor(w->GetParent(), false);
+  Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint;
+  if ((ex & kExToolWindow) != 0) flags |= Qt::Tool;
+  if (no_activate) flags |= Qt::WindowDoesNotAcceptFocus;
+  // A window of its own would be placed by a Wayland compositor, and may be given the focus:
+  // while its parent is shown, a window that never takes the focus is a popup attached to the
+  // parent, which the compositor shows where we ask and never focuses (a minimised parent
+  // would hide it).
+  const bool attach =
+      parent != nullptr && parent->isVisible() && !parent->isMinimized() && OnWayland();
+  if (no_activate && attach)
+    flags = Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
+  // A drop-down likewise, as a popup that keeps the keyboard while it is open (a name typed
+  // into its list) and that Qt closes on a click elsewhere.
+  if ((ex & kExDropDown) != 0 && attach) flags = Qt::Popup | Qt::FramelessWindowHint;
+  if (w->IsTopmost()) flags |= Qt::WindowStaysOnTopHint;
+  // Only when they change: a new parent or new flags hide the window, and a window hidden and
+  // shown again at once may never be mapped by the window manager.
+  if (parentWidget() != parent || windowFlags() != flags) setParent(parent, flags);
+  // Tool windows (the DPI and save popups) appear without taking the focus from the main one.
+  setAttribute(Qt::WA_ShowWithoutActivating, (ex & (kExToolWindow | kExNoActivate)) != 0);
+}
+
+bool DialogWidget::IsAttachedPopup() const {
+  return windowType() == Qt::ToolTip && parentWidget() != nullptr;
 }
 
 QRect DialogWidget::SyncedGeometry(const DUI::Rect& r) const {
@@ -167,7 +204,15 @@ void DialogWidget::SyncGeometry() {
   if (r.Width() <= 0 || r.Height() <= 0) return;
   model_size_ = QSizeF(r.Width(), r.Height());
   if (isMaximized()) return;
-  const QRect g = SyncedGeometry(r);
+  QRect g = SyncedGeometry(r);
+  if (IsAttachedPopup()) {
+    // Where its parent is on the screen is the compositor's secret: kept inside the parent, so
+    // that a popup meant for a corner of the screen (the DPI popup) sits in the parent's.
+    const QRect p = parentWidget()->geometry().adjusted(kPopupMargin, kPopupMargin, -kPopupMargin,
+                                                        -kPopupMargin);
+    g.moveLeft(std::clamp(g.left(), p.left(), std::max(p.left(), p.right() + 1 - g.width())));
+    g.moveTop(std::clamp(g.top(), p.top(), std::max(p.top(), p.bottom() + 1 - g.height())));
+  }
   setFixedSize(g.size());
   if (g.topLeft() != pos()) {
     NoteOwnMove(g.topLeft());
@@ -284,6 +329,11 @@ void DialogWidget::ApplyChange(const DUI::Change& change) {
         hide();
         break;
       case K::kWindowShown:
+        if (w->IsVisible() && !isVisible()) {
+          // Whether the parent is shown decides what kind of window a no-focus popup is.
+          SyncFlags();
+          SyncGeometry();
+        }
         setVisible(w->IsVisible());
         if (w->IsVisible()) SyncFocus();
         if (!animation_->isActive() && AnyRunningProgress()) animation_->start();
@@ -449,6 +499,11 @@ void DialogWidget::UpdateHover(QPointF pt) {
 }
 
 void DialogWidget::mousePressEvent(QMouseEvent* e) {
+  // An open popup gets every press; one outside it closes it, as with Qt's own popups.
+  if (windowType() == Qt::Popup && !rect().contains(e->position().toPoint())) {
+    close();
+    return;
+  }
   setFocus(Qt::MouseFocusReason);
   if (inplace_) EndInPlaceEdit(true);
   const QPointF pt = ToModel(e->position());
@@ -463,18 +518,14 @@ void DialogWidget::mousePressEvent(QMouseEvent* e) {
     return;
   }
   if (e->button() != Qt::LeftButton) return;
-  const bool small = model_size_.height() <= 420;
-  const bool in_title = (small || pt.y() < kTitleBarHeight) && !isMaximized();
+  const bool in_title = InTitleBar(pt) && !isMaximized();
   if (c == nullptr || !IsClickable(*c)) {
-    // The title bar, or any free spot of a small window, moves the window. Texts and pictures
-    // there move it too once the pointer travels; a press that stays is still their click.
+    // The title bar, or any free spot of a small window, moves the window once the pointer
+    // travels; a press that stays is still a click (of a text or picture there, or the first
+    // of a double click).
     if (in_title) {
       drag_offset_ = e->globalPosition().toPoint() - frameGeometry().topLeft();
       drag_start_ = e->globalPosition().toPoint();
-      if (c == nullptr) {
-        window_drag_ = true;
-        return;
-      }
       drag_candidate_ = true;
     }
     if (c == nullptr || !c->IsEnabled() || As<DUI::MEdit>(c) != nullptr) return;
@@ -499,6 +550,10 @@ void DialogWidget::mouseMoveEvent(QMouseEvent* e) {
       (e->globalPosition().toPoint() - drag_start_).manhattanLength() > QApplication::startDragDistance()) {
     drag_candidate_ = false;
     pressed_ = nullptr;
+    update();
+    // The window system moves the window where it can: on Wayland nothing else can, and on X11
+    // the window manager keeps the window on its screens and snaps it to edges.
+    if (StartSystemMove()) return;
     window_drag_ = true;
   }
   if (window_drag_) {
@@ -581,9 +636,39 @@ void DialogWidget::Release(DUI::MControl* c, QPointF pt) {
   d->Click(id);
 }
 
+bool DialogWidget::StartSystemMove() {
+  QWindow* handle = windowHandle();
+  return handle != nullptr && isWindow() && !IsAttachedPopup() && handle->startSystemMove();
+}
+
+bool DialogWidget::InTitleBar(QPointF model_point) const {
+  return model_size_.height() <= 420 || model_point.y() < kTitleBarHeight;
+}
+
+DUI::MControl* DialogWidget::MaximizeButton() const {
+  DUI::MDialog* d = Dialog();
+  if (d == nullptr) return nullptr;
+  for (DUI::MControl* c : d->GetAllControls()) {
+    const std::string image = c->GetImage();
+    if ((image == "sysbtn_maximize.png" || image == "sysbtn_restore.png") && c->IsShown() &&
+        c->IsEnabled())
+      return c;
+  }
+  return nullptr;
+}
+
 void DialogWidget::mouseDoubleClickEvent(QMouseEvent* e) {
   const QPointF pt = ToModel(e->position());
   DUI::MControl* c = HitControl(pt);
+  if ((c == nullptr || !IsClickable(*c)) && e->button() == Qt::LeftButton &&
+      model_size_.height() > 420 && InTitleBar(pt)) {
+    // A double click on the title bar (not on a button) does what its maximise button does.
+    if (DUI::MControl* maximize = MaximizeButton(); maximize != nullptr) {
+      drag_candidate_ = false;
+      if (DUI::MDialog* d = Dialog()) d->Click(maximize->GetId());
+      return;
+    }
+  }
   if (c == nullptr || !c->IsEnabled()) {
     mousePressEvent(e);
     return;
@@ -647,7 +732,8 @@ void DialogWidget::moveEvent(QMoveEvent* event) {
 
 void DialogWidget::FollowPosition() {
   DUI::MWindow* w = Window();
-  if (w == nullptr) return;
+  // An attached popup sits where its parent is, not where the model put it.
+  if (w == nullptr || IsAttachedPopup()) return;
   const DUI::Rect r = w->GetWindowRect();
   const int mw = r.Width();
   const int mh = r.Height();
@@ -671,7 +757,14 @@ void DialogWidget::resizeEvent(QResizeEvent*) {
 void DialogWidget::closeEvent(QCloseEvent* e) {
   // The window manager's close (Alt+F4) is the user closing the window; the dialog decides.
   e->ignore();
-  if (DUI::MDialog* d = Dialog()) d->OnUserCloseWindow();
+  DUI::MDialog* d = Dialog();
+  if (d == nullptr) return;
+  // Qt closes a popup on a click elsewhere: for a drop-down that is losing the focus.
+  if (windowType() == Qt::Popup) {
+    d->Deactivate();
+    if (!d->IsVisible() || d->IsModalEnded()) return;
+  }
+  d->OnUserCloseWindow();
 }
 
 void DialogWidget::keyPressEvent(QKeyEvent* e) {

@@ -66,6 +66,10 @@ class DialogWidget : public QWidget {
   struct Editor;
   DUI::MControl* HitControl(QPointF model_point) const;
   ControlView ViewOf(DUI::MControl* control) const;
+  // Window kind, parent and focus behaviour from the model's styles and the platform.
+  void SyncFlags();
+  // A popup attached to its parent window (Wayland), placed relative to it.
+  bool IsAttachedPopup() const;
   void SyncGeometry();
   // Where SyncGeometry puts the window for a model rectangle.
   QRect SyncedGeometry(const DUI::Rect& r) const;
@@ -79,6 +83,11 @@ class DialogWidget : public QWidget {
   void SyncEditor(DUI::MEdit* edit);
   void SyncFocus();
   void UpdateHover(QPointF model_point);
+  // Hands a title-bar drag to the window system; false where it cannot move the window.
+  bool StartSystemMove();
+  bool InTitleBar(QPointF model_point) const;
+  // The title bar's maximise (or restore) button, or null when the window has none.
+  DUI::MControl* MaximizeButton() const;
   void PopupCombo(DUI::MComboBox* combo);
   void Release(DUI::MControl* control, QPointF model_point);
   void BeginInPlaceEdit(DUI::MControl* control, int index);
@@ -99,7 +108,7 @@ class DialogWidget : public QWidget {
   DUI::MControl* slider_drag_ = nullptr;
   DUI::MControl* palette_drag_ = nullptr;
   bool window_drag_ = false;
-  bool drag_candidate_ = false;  // pressed a title text or picture; a drag moves the window
+  bool drag_candidate_ = false;  // pressed the title bar; a drag moves the window
   QPoint drag_offset_;
   QPoint drag_start_;
   // Positions we moved the window to lately, with when.

@@ -28,8 +28,10 @@
 #include "gui/theme.h"
 #include "gui_support.h"
 #include "i18n/language_text.h"
+#include "options/app_options.h"
 #include "platform/app_context.h"
 #include "platform/folders.h"
+#include "platform/settings_store.h"
 #include "sim/sim_state.h"
 #include "sim/virtual_mouse.h"
 
@@ -348,6 +350,8 @@ TEST_F(QuorvexAppTest, HiddenStartKeepsTheWindowHiddenWithTheTrayIcon) {
   ASSERT_EQ(startup.outcome, StartupOutcome::kRun);
   EXPECT_TRUE(startup.hidden);
   QuorvexApp app(line, startup);
+  // A desktop with a tray to sit in (the offscreen platform has none).
+  app.SetTrayCheck([] { return true; });
   std::string error;
   ASSERT_TRUE(app.Create(error)) << error;
   bool online = false, hidden = false, shown_after_activate = false;
@@ -364,6 +368,61 @@ TEST_F(QuorvexAppTest, HiddenStartKeepsTheWindowHiddenWithTheTrayIcon) {
   EXPECT_TRUE(online);
   EXPECT_TRUE(hidden);
   EXPECT_TRUE(shown_after_activate);
+}
+
+// With no tray to sit in (a Wayland desktop without a tray host), a hidden start would leave the
+// program running out of reach: the window is shown, whoever asked for it hidden, and its close
+// button ends the program even when the settings say to hide in the tray.
+TEST_F(QuorvexAppTest, HiddenStartWithoutATrayShowsTheWindowAndCloseEnds) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool start_minimised_setting;
+  };
+  const Case cases[] = {
+      {"-hide", {"-hide"}, false},
+      {"autostart with start minimised", {"-autorun"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "--simulate=" + std::to_string(kLance) + ":wired");
+    const CommandLine line = Parse(args);
+    // The settings of a user who chose the tray: close to the tray (and start minimised).
+    SettingsStore settings((home_ / "config/quorvex/").string());
+    ASSERT_TRUE(settings.WriteInt(std::string(options::kExitMode), 1));
+    ASSERT_TRUE(
+        settings.WriteInt(std::string(options::kAutorunMinimize), c.start_minimised_setting));
+    StartupResult startup = Start(line.arguments);
+    ASSERT_EQ(startup.outcome, StartupOutcome::kRun);
+    ASSERT_TRUE(startup.hidden);
+    QuorvexApp app(line, startup);
+    app.SetTrayCheck([] { return false; });
+    std::string error;
+    ASSERT_TRUE(app.Create(error)) << error;
+    bool shown = false, widget_shown = false;
+    QTimer::singleShot(0, [&] {
+      shown =
+          WaitFor([&] { return app.HomeShowsMouseOnline() && app.Window().IsVisible(); }, 10000);
+      app.GetRenderer().PumpNow();
+      DialogWidget* widget = app.GetRenderer().WidgetFor(&app.Window());
+      widget_shown = widget != nullptr && widget->isVisible();
+      // The close button of the title bar: hiding would leave nothing to click, so it ends.
+      app.Window().Click(ctl::kClose);
+    });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+      ADD_FAILURE() << "the close button did not end the program";
+      app.RequestEnd();
+    });
+    watchdog.start(20000);
+    EXPECT_EQ(app.Run(), 0);
+    watchdog.stop();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(widget_shown);
+    EXPECT_FALSE(app.Window().IsWorkerRunning());
+  }
 }
 
 // A box the main window shows and one a page asks the modal host for (the profile list with no

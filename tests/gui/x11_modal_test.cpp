@@ -495,5 +495,51 @@ TEST_F(X11ModalTest, ProfilePopupOpensAtTheButtonAfterTheWindowManagerMovedTheWi
   });
 }
 
+// The title bar drags the window through the window manager, and the program (and so every
+// popup placed from the main window) follows; a double click maximises and restores.
+TEST_F(X11ModalTest, TitleBarDragMovesTheWindowAndADoubleClickMaximisesAndRestores) {
+  RunWith({"--simulate=120:wired"}, [&](QuorvexApp&) {
+    ASSERT_TRUE(Ready());
+    const unsigned long main = XWindowOf(&Main());
+    const auto before = test::WindowPosition(main);
+    ASSERT_TRUE(before.has_value());
+    // A free spot of the title bar, between the title and the window buttons.
+    const QRectF spot(700, 20, 1, 1);
+    const auto from = ScreenPoint(&Main(), spot);
+    ASSERT_TRUE(from.has_value());
+    test::DragPointer(*from, {from->first + 160, from->second + 80});
+    std::optional<std::pair<int, int>> after;
+    // Moved about as far as the pointer went (less the distance that starts a drag), and the
+    // program agrees on where.
+    EXPECT_TRUE(WaitUntil([&] {
+      after = test::WindowPosition(main);
+      if (!after || after->first - before->first < 120 || after->second - before->second < 50)
+        return false;
+      const auto [seen, model] = OnUi([&] {
+        return std::pair{App().GetRenderer().WidgetFor(&Main())->pos(), Main().GetWindowRect()};
+      });
+      return seen == QPoint(after->first, after->second) && model.left == after->first &&
+             model.top == after->second;
+    })) << "window at " << (after ? after->first : -1) << "," << (after ? after->second : -1)
+        << ", was at " << before->first << "," << before->second;
+    ASSERT_TRUE(after.has_value());
+
+    const auto at = ScreenPoint(&Main(), spot);
+    ASSERT_TRUE(at.has_value());
+    test::DoubleClick(at->first, at->second);
+    EXPECT_TRUE(WaitUntil([&] {
+      return OnUi([&] {
+        return Main().IsZoomed() && App().GetRenderer().WidgetFor(&Main())->isMaximized();
+      });
+    }));
+    // The maximised window fills the screen: its title bar is along the top.
+    test::DoubleClick(at->first - after->first + 20, 20);
+    EXPECT_TRUE(WaitUntil([&] {
+      const auto back = test::WindowPosition(main);
+      return !OnUi([&] { return Main().IsZoomed(); }) && back && *back == *after;
+    }));
+  });
+}
+
 }  // namespace
 }  // namespace qv::gui

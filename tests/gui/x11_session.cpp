@@ -165,6 +165,24 @@ void Click(int x, int y) {
   RunProgram({"xdotool", "click", "1"});
 }
 
+void DragPointer(std::pair<int, int> from, std::pair<int, int> to) {
+  RunProgram(
+      {"xdotool", "mousemove", "--sync", std::to_string(from.first), std::to_string(from.second)});
+  RunProgram({"xdotool", "mousedown", "1"});
+  for (int i = 1; i <= 8; ++i) {
+    const int x = from.first + (to.first - from.first) * i / 8;
+    const int y = from.second + (to.second - from.second) * i / 8;
+    RunProgram({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+  }
+  RunProgram({"xdotool", "mouseup", "1"});
+}
+
+void DoubleClick(int x, int y) {
+  RunProgram({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
+  RunProgram({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"});
+}
+
 void PressKey(const std::string& key) {
   RunProgram({"xdotool", "key", key});
 }

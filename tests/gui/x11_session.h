@@ -39,6 +39,10 @@ class X11Session {
 // Real input through xdotool, in screen coordinates.
 void Click(int x, int y);
 void PressKey(const std::string& key);
+// A press at one point, a move to another in steps, a release: the user's drag.
+void DragPointer(std::pair<int, int> from, std::pair<int, int> to);
+// Two clicks at one point, quick enough to be a double click.
+void DoubleClick(int x, int y);
 // Moves a top-level window, as the window manager would on the user's Alt+drag.
 void MoveWindow(unsigned long window, int x, int y);
 // Where the X server shows a window, in screen coordinates; nothing while it is not shown.

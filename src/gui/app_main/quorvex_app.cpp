@@ -204,15 +204,17 @@ bool QuorvexApp::Create(std::string& error) {
   options.pages.push_back(macro_page_.get());
   options.pages.push_back(&light_page_);
   // QT_QPA_PLATFORM=offscreen and desktops without a notification area have no tray.
-  auto tray_available = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+  std::function<bool()> tray_available = tray_check_;
+  if (!tray_available) tray_available = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
   OptionsPageOptions settings;
   settings.tray_available = tray_available;
   options_page_ = std::make_unique<OptionsPage>(std::move(settings));
   options.pages.push_back(options_page_.get());
   options.tray_available = tray_available;
   options.on_language_changed = [this] { host_.SetButtonTexts(LookupText(20), LookupText(23)); };
-  // Started by the session to sit in the tray, with no tray to sit in: show the window.
-  if (startup_.hidden_by_autorun && !tray_available()) startup_.hidden = false;
+  // Hidden with no tray to sit in (a Wayland desktop without a tray host), the window would be
+  // out of reach: shown instead, whether the session or -hide asked for it hidden.
+  if (startup_.hidden && !tray_available()) startup_.hidden = false;
   update_runner_ = std::make_unique<update::NetworkRunner>();
   update_settings_ = std::make_unique<SettingsStore>(context.settings_folder());
   UpdatePageOptions updates;
@@ -379,7 +381,9 @@ int RunQuorvex(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("quorvex"));
   QApplication::setApplicationDisplayName(ToQString(AppContext::Get().application_name()));
-  QGuiApplication::setDesktopFileName(QStringLiteral("quorvex"));
+  // The id of the installed desktop entry: Wayland compositors find the window's name and
+  // icon through it.
+  QGuiApplication::setDesktopFileName(QStringLiteral("example.quorvex.Quorvex"));
   QApplication::setWindowIcon(AppIcon());
 
   int code = 1;

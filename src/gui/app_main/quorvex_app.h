@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -51,6 +52,9 @@ class QuorvexApp {
   // Asks the main window to end, as `quorvex --quit` does.
   void RequestEnd();
 
+  // Whether the desktop shows tray icons, asked instead of Qt's own check (tests). Before Create.
+  void SetTrayCheck(std::function<bool()> check) { tray_check_ = std::move(check); }
+
   DeviceMainDlg& Window() { return *window_; }
   Renderer& GetRenderer() { return renderer_; }
   QtModalHost& Host() { return host_; }
@@ -94,6 +98,7 @@ class QuorvexApp {
   bool shut_down_ = false;
   bool state_saved_ = true;  // false when --sim-state could not be written at the end
   bool tray_warned_ = false;
+  std::function<bool()> tray_check_;
 };
 
 // The whole of main(): parses the command line, runs start-up (a second start activates or

@@ -10,7 +10,8 @@ namespace qv {
 
 bool DPIMsgDlg::EnsureCreated(DUI::MWindow* parent) {
   if (IsCreated()) return true;
-  if (Create(parent, "DPIMsgDlg", kPopupStyle, kToolWindowExStyle, {0, 0, kWidth, kHeight}) == 0)
+  if (Create(parent, "DPIMsgDlg", kPopupStyle, kToolWindowExStyle | kNoActivateExStyle,
+             {0, 0, kWidth, kHeight}) == 0)
     return false;
   SetTopmost(true);
   ShowWindow(DUI::kSwHide);

@@ -34,7 +34,7 @@ int ShowProfileList(DeviceContext& context, DUI::MWindow& main_window, const DUI
   const int bottom = top_left.y - 5;
   const DUI::Rect rect{top_left.x, bottom - ProfileDlg::kHeight, top_left.x + at.Width(), bottom};
   ProfileDlg dialog(context.store, context.profile(), &main_window);
-  dialog.Create(&main_window, "ProfileDlg", kPopupStyle, 0, rect);
+  dialog.Create(&main_window, "ProfileDlg", kPopupStyle, kDropDownExStyle, rect);
   const int result = dialog.ShowModal(DUI::kSwShow);
   dialog.DestroyWindow();
   return result;

@@ -444,7 +444,8 @@ TEST_F(PerformancePageTest, SelectingAStageSendsItOnceAndShowsThePopup) {
   EXPECT_EQ(popup.GetWindowRect(),
             (DUI::Rect{area.right - 302, area.bottom - 132, area.right - 2, area.bottom - 2}));
   EXPECT_TRUE(popup.IsTopmost());
-  EXPECT_EQ(popup.GetExStyle(), kToolWindowExStyle);
+  // A tool window that never takes the focus.
+  EXPECT_EQ(popup.GetExStyle(), kToolWindowExStyle | kNoActivateExStyle);
   EXPECT_EQ(popup.GetTimerInterval(DPIMsgDlg::kHideTimer), 2000);
 
   // A new stage restarts the two seconds; when they run out the popup goes.
