@@ -634,11 +634,14 @@ void DeviceMainDlg::BringToFront() {
   DUI::MWindow::BringToFront();
 }
 
+std::vector<std::pair<std::string, int>> DeviceMainDlg::TrayMenuItems() const {
+  return {{Text(kTextAbout), kCmdAbout}, {Text(12), kCmdExit}};
+}
+
 void DeviceMainDlg::ShowTrayMenu() {
   DUI::MenuWnd menu;
   if (!menu.Create(this, tray_.ClickPoint(), DUI::kWmCommand, 160)) return;
-  menu.AddMenu(Text(kTextAbout), kCmdAbout);
-  menu.AddMenu(Text(12), kCmdExit);
+  for (const auto& [text, command] : TrayMenuItems()) menu.AddMenu(text, command);
   menu.TrackMenu();  // the choice arrives as WM_COMMAND through the queue
 }
 

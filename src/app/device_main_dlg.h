@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/save_wait_dlg.h"
@@ -209,6 +210,8 @@ class DeviceMainDlg : public DUI::MDialog, private PageHost {
   bool EndRequested() const { return end_requested_.load(); }
 
   TrayIcon& Tray() { return tray_; }
+  // The tray menu: text and WM_COMMAND command of each entry, in the current language.
+  std::vector<std::pair<std::string, int>> TrayMenuItems() const;
   DeviceManager& Manager() { return session_.Manager(); }
   const Catalogue& GetCatalogue() const { return session_.GetCatalogue(); }
 

@@ -1,6 +1,7 @@
 #include "gui/tray_icon.h"
 
 #include <QIcon>
+#include <QMenu>
 #include <QPainter>
 #include <QPixmap>
 #include <QSystemTrayIcon>
@@ -40,7 +41,9 @@ bool TrayIcon::SetTrayIcon(const std::string& tooltip) {
               switch (reason) {
                 case QSystemTrayIcon::Trigger: Activate(kLeftDown); break;
                 case QSystemTrayIcon::DoubleClick: Activate(kLeftDouble); break;
-                case QSystemTrayIcon::Context: Activate(kRightUp); break;
+                case QSystemTrayIcon::Context:
+                  if (!menu_) Activate(kRightUp);  // else the host shows its menu
+                  break;
                 case QSystemTrayIcon::MiddleClick: Activate(kMiddleUp); break;
                 default: break;
               }
@@ -53,6 +56,14 @@ bool TrayIcon::SetTrayIcon(const std::string& tooltip) {
     if (tip.back().isHighSurrogate()) tip.chop(1);
   }
   icon_->setToolTip(tip);
+  if (menu_source_) {
+    if (!menu_) {
+      menu_ = std::make_unique<QMenu>();
+      connect(menu_.get(), &QMenu::aboutToShow, this, &TrayIcon::FillHostMenu);
+      icon_->setContextMenu(menu_.get());
+    }
+    FillHostMenu();
+  }
   if (!QSystemTrayIcon::isSystemTrayAvailable()) return false;
   icon_->show();
   return true;
@@ -61,6 +72,23 @@ bool TrayIcon::SetTrayIcon(const std::string& tooltip) {
 void TrayIcon::RemoveTrayIcon() {
   if (icon_) icon_->hide();
   icon_.reset();
+  menu_.reset();
+}
+
+void TrayIcon::SetHostMenu(MenuSource source, CommandHandler on_command) {
+  menu_source_ = std::move(source);
+  on_command_ = std::move(on_command);
+}
+
+void TrayIcon::FillHostMenu() {
+  if (!menu_ || !menu_source_) return;
+  menu_->clear();
+  for (const MenuEntry& entry : menu_source_()) {
+    const int command = entry.command;
+    connect(menu_->addAction(ToQString(entry.text)), &QAction::triggered, this, [this, command] {
+      if (on_command_) on_command_(command);
+    });
+  }
 }
 
 bool TrayIcon::IsShown() const {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
@@ -15,6 +17,7 @@
 #include "gui/qt_modal_host.h"
 #include "gui/renderer.h"
 #include "gui/screenshot.h"
+#include "gui/theme.h"
 #include "gui/tray_icon.h"
 #include "gui_support.h"
 
@@ -362,6 +365,35 @@ TEST(Tray, ClicksReachTheHandlerAndTheTooltipIsCut) {
   EXPECT_EQ(clicks, (std::vector<int>{0x0201, 0x0205}));
   tray.RemoveTrayIcon();
   EXPECT_FALSE(tray.IsShown());
+}
+
+TEST(Tray, HostMenuFollowsTheTextsAndPostsTheChosenCommand) {
+  test::App();
+  TrayIcon tray;
+  std::string about = "About";
+  std::vector<int> commands, clicks;
+  tray.SetHandler([&](int click) { clicks.push_back(click); });
+  tray.SetHostMenu([&] { return std::vector<TrayIcon::MenuEntry>{{about, 102}, {"Exit", 100}}; },
+                   [&](int command) { commands.push_back(command); });
+  tray.SetTrayIcon("Quorvex");
+  ASSERT_NE(tray.HostMenu(), nullptr);
+  const auto texts = [&] {
+    std::vector<std::string> out;
+    for (QAction* action : tray.HostMenu()->actions()) out.push_back(FromQString(action->text()));
+    return out;
+  };
+  EXPECT_EQ(texts(), (std::vector<std::string>{"About", "Exit"}));
+
+  // A language change reaches the menu with the next update of the icon.
+  about = "\u00dcber";
+  tray.SetTrayIcon("Quorvex");
+  EXPECT_EQ(texts(), (std::vector<std::string>{"\u00dcber", "Exit"}));
+  tray.HostMenu()->actions().at(1)->trigger();
+  EXPECT_EQ(commands, (std::vector<int>{100}));
+  EXPECT_TRUE(clicks.empty());
+
+  tray.RemoveTrayIcon();
+  EXPECT_EQ(tray.HostMenu(), nullptr);
 }
 
 }  // namespace

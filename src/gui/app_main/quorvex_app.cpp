@@ -241,6 +241,17 @@ bool QuorvexApp::Create(std::string& error) {
     window_->Tray().SetClickPoint({at.x(), at.y()});
     window_->PostMessage(kMsgTray, qv::TrayIcon::kId, click);
   });
+  // On Wayland the tray host draws the menu at its icon: a menu of the window's own would
+  // open wherever the compositor puts it.
+  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    tray_.SetHostMenu(
+        [this] {
+          std::vector<TrayIcon::MenuEntry> entries;
+          for (const auto& [text, command] : window_->TrayMenuItems()) entries.push_back({text, command});
+          return entries;
+        },
+        [this](int command) { window_->PostMessage(DUI::kWmCommand, command, 0); });
+  }
   if (!window_->CreateMain(startup_.hidden)) {
     error = "the main window could not be created";
     return false;
