@@ -34,6 +34,7 @@
 #include "pages/performance/performance_page.h"
 #include "sim/mouse_memory.h"
 #include "store/config_keys.h"
+#include "ui_hand_over.h"
 #include "x11_session.h"
 
 namespace qv::gui {
@@ -42,85 +43,17 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr std::int32_t kStrixPro = 120;  // cable and receiver
 
-// Work the driver thread hands to the UI thread. A timer of the UI thread takes it (timers fire
-// in every loop, nested modal ones included). The hand-over is a std::mutex and a promise, which
-// the thread checker sees; a queued call into Qt would be ordered by Qt's own locks, which it
-// does not.
-std::mutex g_ui_mutex;
-std::deque<std::function<void()>> g_ui_work;
-
-void RunUiWork() {
-  for (;;) {
-    std::function<void()> work;
-    {
-      std::lock_guard lock(g_ui_mutex);
-      if (g_ui_work.empty()) return;
-      work = std::move(g_ui_work.front());
-      g_ui_work.pop_front();
-    }
-    work();
-  }
-}
-
-// Starts `f` on the UI thread and returns at once (for calls that run a modal loop).
-template <class F>
-void Later(F f) {
-  std::lock_guard lock(g_ui_mutex);
-  g_ui_work.emplace_back(std::move(f));
-}
-
-// Runs `f` on the UI thread and waits for its result.
-template <class F>
-auto OnUi(F f) -> decltype(f()) {
-  using R = decltype(f());
-  std::promise<R> done;
-  std::future<R> result = done.get_future();
-  Later([&] {
-    if constexpr (std::is_void_v<R>) {
-      f();
-      done.set_value();
-    } else {
-      done.set_value(f());
-    }
-  });
-  return result.get();
-}
-
-bool WaitUntil(const std::function<bool()>& done, int ms = 5000) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
-  while (Clock::now() < deadline) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
-  }
-  return done();
-}
+using test::Later;
+using test::OnUi;
+using test::RunUiWork;
+using test::WaitUntil;
 
 class X11PerformanceTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    const std::vector<std::string> missing = test::X11Session::MissingTools();
-    if (!missing.empty()) {
-      skip_reason_ = "missing";
-      for (const std::string& tool : missing) skip_reason_ += " " + tool;
-      return;
-    }
-    session_ = new test::X11Session();
-    std::string error;
-    if (!session_->Start(error)) {
-      skip_reason_ = error;
-      return;
-    }
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    static int argc = 1;
-    static char name[] = "x11_performance_test";
-    static char* argv[] = {name, nullptr};
-    app_ = new QApplication(argc, argv);
-  }
+  static void SetUpTestSuite() { app_ = test::StartX11Suite(skip_reason_); }
   static void TearDownTestSuite() {
-    delete app_;
+    test::EndX11Suite();
     app_ = nullptr;
-    delete session_;
-    session_ = nullptr;
   }
 
   void SetUp() override {
@@ -297,22 +230,7 @@ class X11PerformanceTest : public ::testing::Test {
       return value;
     });
   }
-  // A press at one point, a move to another in steps, a release: the user's drag.
-  static void Drag(std::pair<int, int> from, std::pair<int, int> to) {
-    using test::RunProgram;
-    RunProgram({"xdotool", "mousemove", "--sync", std::to_string(from.first),
-                std::to_string(from.second)});
-    RunProgram({"xdotool", "mousedown", "1"});
-    for (int i = 1; i <= 8; ++i) {
-      const int x = from.first + (to.first - from.first) * i / 8;
-      const int y = from.second + (to.second - from.second) * i / 8;
-      RunProgram({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
-      std::this_thread::sleep_for(std::chrono::milliseconds(15));
-    }
-    RunProgram({"xdotool", "mouseup", "1"});
-  }
 
-  static test::X11Session* session_;
   static QApplication* app_;
   static std::string skip_reason_;
   std::filesystem::path home_;
@@ -320,7 +238,6 @@ class X11PerformanceTest : public ::testing::Test {
 };
 
 std::string X11PerformanceTest::skip_reason_;
-test::X11Session* X11PerformanceTest::session_ = nullptr;
 QApplication* X11PerformanceTest::app_ = nullptr;
 
 TEST_F(X11PerformanceTest, DraggingTheDpiSliderStoresTheStageAndTheMouseGetsIt) {
@@ -350,7 +267,7 @@ TEST_F(X11PerformanceTest, DraggingTheDpiSliderStoresTheStageAndTheMouseGetsIt) 
     const auto from = ScreenPoint(&Main(), knob);
     const auto to = ScreenPoint(&Main(), target);
     ASSERT_TRUE(from && to);
-    Drag(*from, *to);
+    test::DragPointer(*from, *to);
 
     // The slider ended about 60 % along: its value is the stage's, stored and on the mouse.
     int value = 0;

@@ -1,5 +1,7 @@
 #include "x11_session.h"
 
+#include <QApplication>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -91,6 +93,41 @@ int RunProgram(const std::vector<std::string>& args, std::string* out) {
 
 X11Session::~X11Session() {
   Stop();
+}
+
+namespace {
+X11Session* g_suite_session = nullptr;
+QApplication* g_suite_app = nullptr;
+}  // namespace
+
+QApplication* StartX11Suite(std::string& skip_reason, const std::vector<std::string>& extra_tools) {
+  std::vector<std::string> missing = X11Session::MissingTools();
+  for (const std::string& tool : extra_tools)
+    if (!OnPath(tool)) missing.push_back(tool);
+  if (!missing.empty()) {
+    skip_reason = "missing";
+    for (const std::string& tool : missing) skip_reason += " " + tool;
+    return nullptr;
+  }
+  g_suite_session = new X11Session();
+  std::string error;
+  if (!g_suite_session->Start(error)) {
+    skip_reason = error;
+    return nullptr;
+  }
+  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+  static int argc = 1;
+  static char name[] = "quorvex-x11-test";
+  static char* argv[] = {name, nullptr};
+  g_suite_app = new QApplication(argc, argv);
+  return g_suite_app;
+}
+
+void EndX11Suite() {
+  delete g_suite_app;
+  g_suite_app = nullptr;
+  delete g_suite_session;
+  g_suite_session = nullptr;
 }
 
 std::vector<std::string> X11Session::MissingTools() {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class QApplication;
+
 namespace qv::gui::test {
 
 // Runs a program found on PATH with `args`, waits for it and returns its exit code (-1 when
@@ -35,6 +37,13 @@ class X11Session {
   pid_t wm_ = -1;
   std::string display_;
 };
+
+// A real-X test suite's start (SetUpTestSuite): the display, the window manager and the Qt
+// application on the xcb platform. Null, with `skip_reason` set, when a tool (the session's or
+// one of `extra_tools`) is missing or the display does not start; the suite's tests then skip.
+QApplication* StartX11Suite(std::string& skip_reason, const std::vector<std::string>& extra_tools = {});
+// Its end (TearDownTestSuite): the application, then the display.
+void EndX11Suite();
 
 // Real input through xdotool, in screen coordinates.
 void Click(int x, int y);
