@@ -226,11 +226,20 @@ TEST_F(MainFrameTest, CloseButtonFollowsExitMode) {
 }
 
 TEST_F(MainFrameTest, TrayMenuOffersAboutAndAnItemThatEndsTheProgram) {
+  // Whether the icon is there, at each change of that; the tooltip changes on the worker too.
+  std::mutex mutex;
   std::vector<bool> tray_states;
   MainWindowOptions options = Options();
-  options.on_tray_changed = [&](const TrayIcon& tray) { tray_states.push_back(tray.IsAdded()); };
+  options.on_tray_changed = [&](const TrayIcon& tray) {
+    std::lock_guard lock(mutex);
+    if (tray_states.empty() || tray_states.back() != tray.IsAdded()) tray_states.push_back(tray.IsAdded());
+  };
+  const auto states = [&] {
+    std::lock_guard lock(mutex);
+    return tray_states;
+  };
   Start(std::move(options));
-  EXPECT_EQ(tray_states, (std::vector<bool>{true}));
+  EXPECT_EQ(states(), (std::vector<bool>{true}));
   window_->Tray().SetClickPoint({900, 700});
   host_.AnswerMenu(0);  // dismissed
   window_->PostMessage(kMsgTray, 0, kWmRButtonUp);
@@ -249,7 +258,7 @@ TEST_F(MainFrameTest, TrayMenuOffersAboutAndAnItemThatEndsTheProgram) {
   Pump();
   EXPECT_EQ(ended_.load(), 1);
   EXPECT_FALSE(window_->Tray().IsAdded());
-  EXPECT_EQ(tray_states, (std::vector<bool>{true, false}));
+  EXPECT_EQ(states(), (std::vector<bool>{true, false}));
   window_.reset();  // the observer's vector outlives no call
 }
 
