@@ -28,6 +28,7 @@
 #include "pages/macros/macro_page.h"
 #include "store/config_store.h"
 #include "ui_hand_over.h"
+#include "x11_program_test.h"
 #include "x11_session.h"
 
 namespace qv::gui {
@@ -41,106 +42,13 @@ using test::OnUi;
 using test::RunUiWork;
 using test::WaitUntil;
 
-class X11MacrosTest : public ::testing::Test {
+class X11MacrosTest : public test::X11ProgramTest {
  protected:
-  static void SetUpTestSuite() { app_ = test::StartX11Suite(skip_reason_); }
-  static void TearDownTestSuite() {
-    test::EndX11Suite();
-    app_ = nullptr;
-  }
-
-  void SetUp() override {
-    if (app_ == nullptr) GTEST_SKIP() << "no X display for this test: " << skip_reason_;
-    home_ = test::MakeTestUser("quorvex-x11-macros-test");
-  }
-  void TearDown() override {
-    if (!home_.empty()) std::filesystem::remove_all(home_);
-  }
-
-  // Runs the program on the UI thread and `script` on a thread of its own; the program ends
-  // when the script returns.
+  // The program with `args`, ended when `script` returns.
   void RunWith(const std::vector<std::string>& args, const std::function<void()>& script) {
-    CommandLine line;
-    std::string error;
-    ASSERT_TRUE(ParseCommandLine(args, line, error)) << error;
-    StartupOptions options;
-    options.arguments = line.arguments;
-    options.environment = Environment::FromProcess();
-    StartupResult startup = RunStartup(options);
-    ASSERT_EQ(startup.outcome, StartupOutcome::kRun);
-    QuorvexApp app(line, startup);
-    ASSERT_TRUE(app.Create(error)) << error;
-    app_under_test_ = &app;
-    std::atomic<bool> driver_done{false};
-    std::thread driver([&] {
-      script();
-      app.RequestEnd();
-      driver_done = true;
-    });
-    QTimer watchdog;
-    QObject::connect(&watchdog, &QTimer::timeout, [&] {
-      ADD_FAILURE() << "the run did not end by itself";
-      app.RequestEnd();
-    });
-    watchdog.start(90000);
-    QTimer ui_work;
-    QObject::connect(&ui_work, &QTimer::timeout, [] { RunUiWork(); });
-    ui_work.start(5);
-    EXPECT_EQ(app.Run(), 0);
-    ui_work.stop();
-    watchdog.stop();
-    while (!driver_done) {
-      RunUiWork();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    driver.join();
-    RunUiWork();
-    app_under_test_ = nullptr;
+    RunApp(args, [&](QuorvexApp&) { script(); });
   }
 
-  QuorvexApp& App() { return *app_under_test_; }
-  DeviceMainDlg& Main() { return app_under_test_->Window(); }
-
-  // Online, with the main window mapped where the program and the X server agree it is.
-  bool Ready() {
-    if (!WaitUntil([&] { return OnUi([&] { return App().HomeShowsMouseOnline(); }); }, 15000))
-      return false;
-    return WaitUntil([&] {
-      const auto [visible, xid, at] = OnUi([&] {
-        QWidget* w = App().GetRenderer().WidgetFor(&Main());
-        return std::tuple{w != nullptr && w->isVisible(),
-                          w != nullptr ? static_cast<unsigned long>(w->winId()) : 0ul,
-                          w != nullptr ? w->geometry().topLeft() : QPoint()};
-      });
-      const auto x = test::WindowPosition(xid);
-      return visible && x && x->first == at.x() && x->second == at.y();
-    });
-  }
-  // Clicks the middle of a spot given in the main window's model coordinates.
-  void ClickAt(QRectF model_rect) {
-    const auto [xid, local] = OnUi([&] {
-      DialogWidget* w = App().GetRenderer().WidgetFor(&Main());
-      return std::pair{static_cast<unsigned long>(w->winId()),
-                       w->ToWidget(model_rect).center().toPoint()};
-    });
-    const auto at = test::WindowPosition(xid);
-    ASSERT_TRUE(at.has_value());
-    test::Click(at->first + local.x(), at->second + local.y());
-  }
-  QRectF ControlRect(int id) {
-    return OnUi([&] {
-      DUI::MControl* c = Main().GetControl(id);
-      return c != nullptr ? ToRectF(c->GetRect()) : QRectF();
-    });
-  }
-  QRectF ItemRect(int id, int index) {
-    return OnUi([&] {
-      DUI::MControl* c = Main().GetControl(id);
-      if (c == nullptr) return QRectF();
-      const std::vector<QRectF> items = ItemRects(*c, 0);
-      return index < static_cast<int>(items.size()) ? items[index] : QRectF();
-    });
-  }
   bool Capturing() {
     return OnUi([&] { return Main().HasKeyboardCapture(); });
   }
@@ -158,15 +66,8 @@ class X11MacrosTest : public ::testing::Test {
       return rows;
     });
   }
-
-  static QApplication* app_;
-  static std::string skip_reason_;
-  std::filesystem::path home_;
-  QuorvexApp* app_under_test_ = nullptr;
 };
 
-QApplication* X11MacrosTest::app_ = nullptr;
-std::string X11MacrosTest::skip_reason_;
 
 TEST_F(X11MacrosTest, TypedKeysAreRecordedBetweenTheTwoClicks) {
   RunWith({"--simulate=120:wired"}, [&] {
