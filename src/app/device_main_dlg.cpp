@@ -449,8 +449,7 @@ void DeviceMainDlg::ApplyTexts() {
 
 void DeviceMainDlg::ApplyLanguageTexts() {
   DUI::Manager::SetFontName(DUI::Manager::kDefaultFont);
-  ApplyTexts();
-  UpdateTrayTip();
+  ApplyTexts();  // the tray's tooltip follows with the connection title
   for (Page* page : options_.pages) page->ApplyTexts();
   // The tray menu looks its texts up when it opens; the open dialogs follow here.
   save_wait_.ApplyTexts();

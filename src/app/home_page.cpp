@@ -287,8 +287,6 @@ void DeviceMainDlg::FrameEvents::SetBattery(std::uint8_t level, std::uint8_t sta
   // this model's own readings count.
   if (window_.State().battery_device_type() == type)
     window_.NoteBattery(type, level, state, window_.Manager().CurrentConnection() == 0);
-  else
-    window_.UpdateTrayTip();
   ForPages([=](Page& p) { p.SetBattery(level, state); });
 }
 void DeviceMainDlg::FrameEvents::CommandFailed() {

@@ -23,6 +23,11 @@
 #include "gui/tray_icon.h"
 
 namespace qv::gui {
+
+bool OnWayland() {
+  return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 namespace {
 
 constexpr std::uint32_t kExToolWindow = 0x80;
@@ -35,12 +40,6 @@ constexpr int kPopupMargin = 12;
 constexpr double kTitleBarHeight = 50;
 // How long the window system may take to report a move we asked for.
 constexpr auto kOwnMoveEcho = std::chrono::milliseconds(1500);
-
-// On Wayland a window cannot place itself or keep the focus from the compositor; popups are
-// placed relative to the window they belong to.
-bool OnWayland() {
-  return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-}
 
 template <class C>
 C* As(DUI::MControl* c) {

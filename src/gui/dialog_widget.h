@@ -19,6 +19,10 @@ class QTimer;
 
 namespace qv::gui {
 
+// On Wayland a window cannot place itself or keep the focus from the compositor; popups are
+// placed relative to the window they belong to, and the tray host shows the tray's menu.
+bool OnWayland();
+
 class Renderer;
 
 class DialogWidget : public QWidget {

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSystemTrayIcon>
+#include <algorithm>
 
 #include "gui/art.h"
 #include "gui/theme.h"
@@ -82,8 +83,16 @@ void TrayIcon::SetHostMenu(MenuSource source, CommandHandler on_command) {
 
 void TrayIcon::FillHostMenu() {
   if (!menu_ || !menu_source_) return;
+  // Read again at every change of the icon (each battery reading changes the tooltip): the
+  // host is told of a new menu only when a text changed.
+  const std::vector<MenuEntry> entries = menu_source_();
+  const QList<QAction*> actions = menu_->actions();
+  if (actions.size() == static_cast<qsizetype>(entries.size()) &&
+      std::equal(entries.begin(), entries.end(), actions.begin(),
+                 [](const MenuEntry& e, QAction* a) { return ToQString(e.text) == a->text(); }))
+    return;
   menu_->clear();
-  for (const MenuEntry& entry : menu_source_()) {
+  for (const MenuEntry& entry : entries) {
     const int command = entry.command;
     connect(menu_->addAction(ToQString(entry.text)), &QAction::triggered, this, [this, command] {
       if (on_command_) on_command_(command);

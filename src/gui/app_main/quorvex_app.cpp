@@ -17,6 +17,7 @@
 #include "catalog/catalogue.h"
 #include "sim/sim_scenario.h"
 #include "gui/app_main/screenshot_tour.h"
+#include "gui/dialog_widget.h"
 #include "gui/theme.h"
 #include "i18n/language_text.h"
 #include "pages/lighting/palette_dlg.h"
@@ -243,7 +244,7 @@ bool QuorvexApp::Create(std::string& error) {
   });
   // On Wayland the tray host draws the menu at its icon: a menu of the window's own would
   // open wherever the compositor puts it.
-  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+  if (OnWayland()) {
     tray_.SetHostMenu(
         [this] {
           std::vector<TrayIcon::MenuEntry> entries;
